@@ -1,0 +1,45 @@
+// What the files of the 3D view (view_gl*.cpp) share: the polling and present intervals of
+// long drawings, the presents held for a frame, and the sizes and numbers of the scene's texts.
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "ncdata/ncd_data.h"
+#include "simulation/gl/gl_stat.h"
+#include "tooling/core/disp_status.h"
+
+namespace view_parts {
+
+constexpr double kPollBlocks = 1000;
+constexpr std::uint32_t kPresentMs = 400;
+constexpr double kAxisFactor = 2;   // axis figure: this many times the axis size setting, in pixels
+constexpr double kDimFactor = 0.7;  // dimension texts: this part of the dimension height, in pixels
+
+// The slot's presents held for a scope: a frame and its read-out show together.
+struct PresentsHeld {
+  Tgl_func& gl;
+  int id;
+  PresentsHeld(Tgl_func& g, int i) : gl(g), id(i) { gl.hold_presents(id); }
+  ~PresentsHeld() { gl.release_presents(id); }
+  PresentsHeld(const PresentsHeld&) = delete;
+  PresentsHeld& operator=(const PresentsHeld&) = delete;
+};
+
+inline bool error_status(std::uint16_t st) { return (st & NCD_ST_ERROR) && st != NCD_ST_ERROR; }
+
+inline double axis_pixels(const Tdisp_status& d) { return kAxisFactor * std::max(1.0f, d.XYZ_ORG_height); }
+inline double dim_pixels(const Tdisp_status& d) { return kDimFactor * std::max(1.0f, d.dim_height); }
+
+inline std::string num3(double v) {
+  if (!std::isfinite(v)) v = 0;
+  double r = std::round(v * 1000.0) / 1000.0;
+  if (r == 0) r = 0;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.3f", r);
+  return buf;
+}
+
+}  // namespace view_parts

@@ -1,0 +1,153 @@
+// The path of the marked block range: drawn again from what is kept, grown at its end, or run
+// through the interpreter, its lines going through the path layer.
+#include "mainwin/view/view_gl.h"
+
+#include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "common/key_hash.h"
+#include "common/stroke_font.h"
+#include "mainwin/core/path_pick.h"
+#include "mainwin/core/path_step.h"
+#include "mainwin/core/session.h"
+#include "mainwin/core/view_fit.h"
+#include "mainwin/core/view_tool.h"
+#include "mainwin/view/path_gl.h"
+#include "mainwin/view/path_retained.h"
+#include "mainwin/view/view_gl_parts.h"
+#include "platform/core/input.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/system.h"
+#include "simulation/gl/tool_outline_gl.h"
+#include "simulation/gl/work_draw_gl.h"
+#include "simulation/work_cells.h"
+
+using namespace view_parts;
+
+// NCD_check_with_change_TH_zu: the path of the marked block range, with the interpreter
+// back where it was afterwards.
+void TVLM_view::draw_path(int id, plat::GlWindow* win, bool limit, bool swap_while) {
+  NCD_DATA& d = s_.nc();
+  const Tdisp_status& disp = s_.disp;
+  const int last = d.pos.mark_last;
+  int first = std::max(0, d.pos.mark_first);
+  if (limit) first = std::max(first, last - 30);
+  const PathOptions opt = path_options(id);
+  PathRetainedKey key;
+  key.run_serial = d.run.valid_serial;
+  key.changes = d.change_count;
+  key.settings = path_settings_hash(disp, opt);
+  key.first = first;
+  key.last = last;
+  key.arc_scale = opt.pixel_size * opt.scale;
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  if (disp.CHK_SEETH_PATH) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  // only the panel's own full drawings are kept (the preview's picture has its own scale);
+  // their lines go through the layer unless they are blended
+  const bool record = !limit && id == slot_;
+  PathLayer* layer = nullptr;
+  std::uint64_t layer_view = 0;
+  if (record && !disp.CHK_SEETH_PATH && path_layer_on_) {
+    GlSlotSurface* sf = gl_.surface(id);
+    if (sf && layer_.ready(sf->width(), sf->height())) {
+      layer = &layer_;
+      layer_view = PathLayer::view_key();
+    }
+  }
+  if (retained_.valid() && retained_.key() == key) {
+    if (layer) {
+      if (!layer->holds(layer_view, key)) {
+        layer->begin(true);
+        retained_.draw();
+        layer->end();
+        layer->set(layer_view, key);
+      }
+      layer->put(&retained_.bounds());
+      ++layer_puts_;
+    } else {
+      retained_.draw();
+    }
+    glDisable(GL_BLEND);
+    return;
+  }
+  // A range grown at its end (stepping, playing) draws what is kept and runs on from its
+  // old end only, keeping what it adds.
+  PathRetainedKey grown = retained_.key();
+  grown.last = last;
+  const int kept_last = retained_.key().last;
+  const bool extend = record && retained_.valid() && grown == key && kept_last < last;
+  if (layer) {
+    // The layer holds what is kept unless the view changed; until the drawing is whole it
+    // holds no kept range.
+    const bool has_kept = extend && layer->holds(layer_view, retained_.key());
+    layer->begin(!has_kept);
+    if (extend && !has_kept) retained_.draw();
+    layer->forget();
+  } else if (extend) {
+    retained_.draw();
+  }
+  if (extend)
+    retained_.resume(key);
+  else if (record)
+    retained_.begin(key);
+  Save_NCD_pos_A(d);
+  // (a seek to block n stands after n - 1 blocks: the kept geometry ends after kept_last)
+  Goto_NCD_step(d, extend ? kept_last + 1 : first, false);
+  PathGlSink gl_sink;
+  PathTee tee(gl_sink, retained_);
+  PathEmitter em(disp, opt, record ? static_cast<PathSink&>(tee) : gl_sink);
+  em.reset();
+  std::uint32_t t0 = plat::tick_ms();
+  long n = 0;
+  bool whole = true;
+  for (;;) {
+    const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& m) {
+      em.draw_PATH_seg(path_move_of_step(d, m));
+    });
+    ++stepped_;
+    if (ended || d.exec.status == NCD_ST_ERROR || d.pos.block_count >= last) break;
+    if (++n % static_cast<long>(kPollBlocks) == 0) {
+      if (plat::escape_pressed() || plat::mouse_button_down()) {
+        whole = false;
+        break;
+      }
+      if (swap_while && plat::tick_ms() - t0 > kPresentMs) {
+        gl_sink.end();
+        // what the layer holds so far goes over the picture (again: the same lines leave
+        // the same pixels), and the layer takes the next lines after the swap
+        if (layer) {
+          layer->end();
+          layer->put(&retained_.bounds());
+        }
+        glFinish();
+        gl_.swapbuffer(win, id, "NCD_check_with_change_TH_zu");
+        if (layer) layer->begin(false);
+        t0 = plat::tick_ms();
+      }
+    }
+  }
+  gl_sink.end();
+  if (layer) {
+    layer->end();
+    layer->put(&retained_.bounds());
+    ++layer_puts_;
+  }
+  if (record) {
+    if (whole)
+      retained_.finish();
+    else
+      retained_.clear();
+    if (layer && retained_.valid()) layer->set(layer_view, key);
+  }
+  glDisable(GL_BLEND);
+  glDisable(GL_LINE_STIPPLE);
+  glLineWidth(1);
+  glPointSize(1);
+  Load_NCD_pos_A(d);
+}
