@@ -44,7 +44,7 @@
 #include "mainwin/file_list_1.h"
 #include "mainwin/move_rotate_win_1.h"
 #include "mainwin/find_dialog_1.h"
-#include "mainwin/tool_setting_commands.h"
+#include "mainwin/tool_setting_windows.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/other_exec_win_1.h"
 #include "mainwin/main_frame.h"

@@ -1,4 +1,4 @@
-#include "mainwin/tool_setting_commands.h"
+#include "mainwin/tool_setting_windows.h"
 
 #include "mainwin/core/command_table.h"
 #include "mainwin/core/session.h"
