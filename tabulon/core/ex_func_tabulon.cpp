@@ -7,6 +7,7 @@
 
 #include "platform/core/cp932.h"
 #include "platform/core/input.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/system.h"
 #include "tabulon/core/tb_text.h"
 
@@ -16,6 +17,27 @@ std::string tool_number_text(std::int32_t n) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%.4d", static_cast<int>(n));
   return buf;
+}
+
+std::string block_o_number(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '%' || c == '/') {
+      ++i;
+    } else if (c == '(') {
+      const std::size_t e = line.find(')', i);
+      if (e == std::string::npos) return {};
+      i = e + 1;
+    } else {
+      break;
+    }
+  }
+  if (i >= line.size() || (line[i] != 'O' && line[i] != 'o')) return {};
+  std::size_t e = i + 1;
+  while (e < line.size() && line[e] >= '0' && line[e] <= '9') ++e;
+  if (e == i + 1) return {};
+  return "O" + line.substr(i + 1, e - i - 1);
 }
 
 void Tex_func::conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace) {
@@ -115,6 +137,14 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
+// True when `target` holds another program than `source`: the copy would replace it.
+bool holds_other_data(const fs::path& target, const fs::path& source) {
+  std::error_code ec;
+  if (!fs::exists(target, ec) || same_file(target, source)) return false;
+  std::string a, b;
+  return !read_file_bytes(target, a) || !read_file_bytes(source, b) || a != b;
+}
+
 }  // namespace
 
 bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& name_in,
@@ -190,7 +220,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const std::size_t count = lines.size();
   try {
     for (std::size_t i = 0; i < count; ++i) {
-      if (ex.o_num.empty() && re.run_match("/(O\\d+)/", lines[i])) ex.o_num = re.get_group(1);
+      if (ex.o_num.empty()) ex.o_num = block_o_number(lines[i]);
       if (i % 1000 == 0) {
         view.set_caption("読込 : " + source_name + " " + "( " + std::to_string(i) + " / " +
                          std::to_string(count) + " ) ESC キーで中断します");
@@ -251,6 +281,14 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   // 11. the O-number copy
   const std::string copy_path = full_path_base(copy_name, out_dir);
   if (do_copy) {
+    // Another program of the same name stays unless the user lets the copy replace it.
+    if (holds_other_data(native_path(copy_path), source) &&
+        plat::message_box(copy_path + " には別のNCデータがあります。" + "\r\n" + "上書きしますか？",
+                          "確認",
+                          plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2) !=
+            plat::IDYES)
+      return fail(" ERR : " + copy_path + "\r\n" +
+                  "     には別のNCデータがあるため、コピーしませんでした。");
     std::string err;
     if (!tb_copy_file(source, native_path(copy_path), &err)) {
       view.trace_line(" ERR : " + copy_path + " : " + err);

@@ -23,6 +23,11 @@ struct Tex_func {
   void conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace = nullptr);
 };
 
+// The program number of a block: its first word when that is an O word, read as velmor reads
+// a block (blanks, "%", "/" and comments before it are skipped), as "O" + the word's digits;
+// "" when the block does not start with one.
+std::string block_o_number(const std::string& line);
+
 // "%.4D": at least four digits.
 std::string tool_number_text(std::int32_t n);
 

@@ -69,6 +69,19 @@ const char* const kSource =
     "M30\r\n"
     "%";  // no line end after the last line
 
+// The program number is the O word that starts a block, as velmor reads the block.
+TEST(BlockONumber, IsTheOWordThatStartsABlock) {
+  struct Case {
+    const char* line;
+    const char* o;
+  } cases[] = {
+      {"O1240 (MAIN)", "O1240"},    {"(PART NO56 REV A)", ""},  {" % /(X) O7", "O7"},
+      {"o33", "O33"},               {"N10 O5", ""},             {"G00 X0 (O9)", ""},
+      {"(O1 unclosed", ""},         {"O (X)", ""},              {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(block_o_number(c.line), c.o) << c.line;
+}
+
 TEST(ConvNcLine, SplitsCommentsAndCollectsTools) {
   struct Case {
     const char* line;

@@ -1,0 +1,56 @@
+// For tests that drive tabulon's real window: files dropped as a user drops them. A drag
+// starts in a small source window of this program; pointer moves and the release over the
+// target are fed through the window system's input path, the platform's drag code finds the
+// window under the pointer and delivers the drop through its own protocol path (XDND on X11),
+// as it does for a file manager's drag.
+#pragma once
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <QWidget>
+#include <QWindow>
+#include <filesystem>
+#include <vector>
+
+#include "platform/qt/qtext.h"
+
+namespace testing_support {
+
+// Drops `files` on `target` at `at` (in its coordinates). Returns when the drop, and the
+// work it started, has ended; the drop action the target took (Qt::IgnoreAction when the
+// drop did not reach it).
+inline Qt::DropAction user_drop(QWidget& target, QPoint at,
+                                const std::vector<std::filesystem::path>& files) {
+  target.raise();
+  target.activateWindow();
+  QWidget source;
+  source.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  source.resize(24, 24);
+  source.move(target.screen()->availableGeometry().bottomRight() - QPoint(40, 40));
+  source.show();
+  if (!QTest::qWaitForWindowExposed(&source) || !QTest::qWaitForWindowExposed(&target))
+    return Qt::IgnoreAction;
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const auto& f : files) urls << QUrl::fromLocalFile(plat::path_to_qstring(f));
+  mime->setUrls(urls);
+  QWindow* win = target.windowHandle();
+  // The pointer's way onto the target, then the release there, as the drag's loop runs.
+  QMetaObject::invokeMethod(
+      &source,
+      [win, at] {
+        QTest::mouseMove(win, at - QPoint(4, 4));
+        QTest::mouseMove(win, at);
+        QMetaObject::invokeMethod(
+            win, [win, at] { QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, at); },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+  auto* drag = new QDrag(&source);
+  drag->setMimeData(mime);
+  return drag->exec(Qt::CopyAction);
+}
+
+}  // namespace testing_support
