@@ -586,6 +586,7 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
 
   // Count pass.
   const std::int64_t cap = d.cap.run_moves;
+  plat::clear_latches();
   EscapePoll escape;
   NCD_COUNT_STATE cs;
   cs.next_line = start_line;

@@ -30,6 +30,7 @@ bool find_line_matches(std::string_view line, const FIND_SETTINGS& s) {
 int find_NCD_line(const NCD_DATA& d, int from, bool forward, const FIND_SETTINGS& s,
                   bool* aborted) {
   if (aborted) *aborted = false;
+  plat::clear_latches();
   const int step = forward ? 1 : -1;
   int polled = 0;
   for (int n = from + step; n >= 0 && n < d.line_count; n += step) {
@@ -48,6 +49,7 @@ int find_NCD_line(const NCD_DATA& d, int from, bool forward, const FIND_SETTINGS
 std::vector<std::string> find_all_NCD_lines(const NCD_DATA& d, const FIND_SETTINGS& s,
                                             bool* aborted) {
   if (aborted) *aborted = false;
+  plat::clear_latches();
   // The hits first, so the texts are made once into a list of the right size.
   std::vector<int> hits;
   int polled = 0;

@@ -45,10 +45,16 @@ bool ScriptedInput::key_down(Key k) {
   return v;
 }
 
+void clear_latches() {
+  if (g_busy == 0 && g_source) g_source->clear();
+}
+
 bool busy() { return g_busy > 0; }
 
 BusyGuard::BusyGuard() : acquired_(g_busy == 0) {
-  if (acquired_) ++g_busy;
+  if (!acquired_) return;
+  clear_latches();
+  ++g_busy;
 }
 BusyGuard::~BusyGuard() {
   if (acquired_) --g_busy;

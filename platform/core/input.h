@@ -3,7 +3,9 @@
 // A long loop asks key_down(Key::Escape) between steps. The answer is "down now, or pressed
 // since the last read" (the read clears the latch). The GUI feeds the latches from an
 // application event filter and lets a poll run the event loop at most every ~30 ms; tests
-// install ScriptedInput.
+// install ScriptedInput. Only a press made while the work runs stops it: the latches are
+// cleared as the work begins (the busy guard does it when taken; work that runs without the
+// guard calls clear_latches()).
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -22,6 +24,9 @@ class InputSource {
     (void)k, (void)x, (void)y;
     return false;
   }
+  // Forgets every press made so far, and a key that counts as down without a release seen.
+  // A mouse button held now stays down (a held button repeats).
+  virtual void clear() {}
 };
 
 // Reads a latch through the installed source (false when none is installed).
@@ -34,6 +39,10 @@ bool mouse_button_down();
 bool press_position(Key k, int& x, int& y);
 
 InputSource* set_input_source(InputSource* s);
+
+// Work that begins calls this: presses made before it are not its interruption. Does nothing
+// while the program is busy (inner work keeps the presses meant for the work around it).
+void clear_latches();
 
 // Test double: each key answers from its own queue (then false). `escape_after(n)` makes
 // the n-th read of Escape (1-based) answer true.
@@ -64,7 +73,8 @@ class ScriptedInput : public InputSource {
 };
 
 // The program-wide busy flag: set while a long command runs. While it is set the GUI's
-// event filter swallows user input other than Escape, so nothing re-enters.
+// event filter swallows user input other than Escape, so nothing re-enters. Taking the
+// guard clears the latches.
 bool busy();
 class BusyGuard {
  public:

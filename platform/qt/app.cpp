@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -83,6 +84,13 @@ bool InputLatches::key_down(Key k) {
   return r;
 }
 
+void InputLatches::clear() {
+  for (bool& l : latched_) l = false;
+  down_[static_cast<int>(Key::Escape)] = false;
+  // A window open before the work is not the work's own: it takes no input while busy.
+  modal_before_work_ = QApplication::activeModalWidget();
+}
+
 bool InputLatches::press_position(Key k, int& x, int& y) {
   const int i = static_cast<int>(k);
   if (!press_known_[i]) return false;
@@ -125,24 +133,33 @@ bool within(const QWidget* w, const QWidget* top) {
   return false;
 }
 
-// While busy, input reaches only a modal box opened by the work itself and the pop-ups it
-// opens. Qt hands a click or key to the box's native window before its widgets, so a native
-// window counts as the widget it shows.
-bool takes_input_while_busy(QObject* obj) {
+// The widget an event goes to. Qt hands a click or key to a window's native window before
+// its widgets, so a native window counts as the widget it shows.
+const QWidget* widget_of(QObject* obj) {
+  if (const auto* w = qobject_cast<QWidget*>(obj)) return w;
+  auto* win = qobject_cast<QWindow*>(obj);
+  if (!win) return nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->windowHandle() == win) return top;
+  return nullptr;
+}
+
+// While busy, input reaches only a modal box opened by the work itself (not one that was
+// open before it began) and the pop-ups it opens.
+bool takes_input_while_busy(QObject* obj, const QWidget* modal_before_work) {
   QWidget* modal = QApplication::activeModalWidget();
+  if (modal == modal_before_work) modal = nullptr;
   QWidget* popup = QApplication::activePopupWidget();
   if (!modal && !popup) return false;
-  const QWidget* w = qobject_cast<QWidget*>(obj);
-  if (!w) {
-    auto* win = qobject_cast<QWindow*>(obj);
-    if (!win) return false;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->windowHandle() == win) {
-        w = top;
-        break;
-      }
-  }
+  const QWidget* w = widget_of(obj);
   return w && ((modal && within(w, modal)) || (popup && within(w, popup)));
+}
+
+// At rest, an Escape that closes a pop-up or a dialog is theirs, not a stop of work.
+bool escape_is_taken(QObject* obj) {
+  if (QApplication::activePopupWidget()) return true;
+  const QWidget* w = widget_of(obj);
+  return w && qobject_cast<const QDialog*>(w->window());
 }
 }  // namespace
 
@@ -150,12 +167,20 @@ bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
   if (busy() && is_user_input(ev->type())) {
     // While busy, only a box or dialog opened by the work itself (and its pop-ups) takes
     // input. What answers it is not an interruption of the work: it is not latched.
-    if (!takes_input_while_busy(obj)) {
+    if (!takes_input_while_busy(obj, modal_before_work_)) {
       latch(ev);
       return true;
     }
     return QObject::eventFilter(obj, ev);
   }
+  if (ev->type() == QEvent::ApplicationStateChange &&
+      static_cast<QApplicationStateChangeEvent*>(ev)->applicationState() != Qt::ApplicationActive) {
+    // Releases made in another program's window never come.
+    for (bool& d : down_) d = false;
+  }
+  if (ev->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Escape &&
+      escape_is_taken(obj))
+    return QObject::eventFilter(obj, ev);
   latch(ev);
   return QObject::eventFilter(obj, ev);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <QApplication>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 #include <string>
 
@@ -20,13 +22,15 @@ class QtMessageBoxes : public MessageBoxHandler {
 
 // Application event filter that feeds the Escape and mouse latches, and a poll that runs the
 // event loop at most every ~30 ms. While the program is busy, user input other than the
-// latched keys and buttons is swallowed so that no command re-enters.
+// latched keys and buttons is swallowed so that no command re-enters. An Escape that closes
+// a pop-up or a dialog is not latched.
 class InputLatches : public QObject, public InputSource {
   Q_OBJECT
  public:
   explicit InputLatches(QObject* parent = nullptr);
   bool key_down(Key k) override;
   bool press_position(Key k, int& x, int& y) override;
+  void clear() override;
   // Minimum time between two event-loop turns of a poll.
   static constexpr std::uint32_t kPollIntervalMs = 30;
 
@@ -40,6 +44,7 @@ class InputLatches : public QObject, public InputSource {
   bool latched_[kKeyCount] = {};
   int press_x_[kKeyCount] = {}, press_y_[kKeyCount] = {};
   bool press_known_[kKeyCount] = {};
+  QPointer<QWidget> modal_before_work_;
   std::uint32_t last_pump_ = 0;
   bool pumping_ = false;
 };

@@ -212,6 +212,40 @@ TEST_F(TabulonMain, ANewConversionSetsTheCaptionAgainAfterAnEscape) {
   w->close();
 }
 
+// An Escape that closed the editor dialog is the dialog's: the drops after it convert and
+// write their check files. The dialog hides on the press, so its release reaches no window of
+// the program.
+TEST_F(TabulonMain, AnEscapeThatClosedTheEditorDialogDoesNotStopTheNextDrops) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->program_folder = dir.path();
+  write_file(dir / "velmor", "");
+  auto* editor = child<Tselect_editor>(*w, "select_editor");
+  bool closed = false;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (QApplication::activeModalWidget() != editor || !editor->windowHandle() ||
+        !editor->windowHandle()->isExposed())
+      return;
+    watch.stop();
+    QTest::keyPress(editor->windowHandle(), Qt::Key_Escape);
+    closed = !editor->isVisible();
+  });
+  watch.start();
+  child<QAction>(*w, "N1")->trigger();
+  ASSERT_TRUE(closed);
+  for (int drop_no : {1, 2}) {
+    SCOPED_TRACE(drop_no);
+    fs::remove(dir / "chk" / "P1_VLM.NCD");
+    drop(*w, {dir / "P1.nc"});
+    EXPECT_EQ(plat::from_qstring(w->windowTitle()), "Tabulon Version 1.01 ");
+    EXPECT_TRUE(fs::exists(dir / "chk" / "P1_VLM.NCD")) << log(*w);
+  }
+  w->close();
+}
+
 // What cannot be converted says so in the log and writes nothing: a folder, a missing file,
 // a file with a control byte (velmor's message, with its line) and a file of random bytes.
 TEST_F(TabulonMain, ADropThatCannotBeConvertedSaysWhyAndWritesNothing) {

@@ -1,0 +1,237 @@
+// Escape on the real main window (under xvfb-run): a press made before a piece of work, in
+// the view, on a listing row or to close a pop-up menu, does not stop that work; a press made
+// while the work runs does.
+// The core records first: Qt's keyword macros (slots) would break their declarations.
+#include "mainwin/core/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <functional>
+
+#include "mainwin/list_panel_1.h"
+#include "mainwin/velmor_1.h"
+#include "platform/core/input.h"
+#include "platform/core/system.h"
+#include "platform/qt/qtext.h"
+#include "tests/support/on_modal.h"
+#include "tests/support/real_boxes.h"
+#include "tests/support/velmor_window.h"
+#include "tooling/tool_list_win_1.h"
+
+namespace fs = std::filesystem;
+using testing_support::BoxAnswer;
+using testing_support::VelmorWindow;
+
+namespace {
+
+const char* const kStopped = "読み込みを中断しました。";
+
+std::string caption(VelmorWindow& v) { return plat::from_qstring(v.w->windowTitle()); }
+
+// The listing row that shows line `line`.
+TNcdRow* row_of(VelmorWindow& v, int line) {
+  TListPanel* p = v.w->listing().panel();
+  const std::string head = std::to_string(line) + " : ";
+  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
+    const std::string b = p->row(i)->bytes();
+    const std::size_t at = b.find_first_not_of(' ');
+    if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
+  }
+  ADD_FAILURE() << "no row shows line " << line;
+  return nullptr;
+}
+
+// A right click on the row of `line`: the listing's pop-up opens there.
+QMenu* open_popup(VelmorWindow& v, int line) {
+  TNcdRow* r = row_of(v, line);
+  if (!r) return nullptr;
+  testing_support::click_widget(r, Qt::RightButton, {}, QPoint(30, r->height() / 2));
+  QMenu* m = v.w->p_menu1();
+  if (!QTest::qWaitFor([m] { return m->isVisible() && m->windowHandle() &&
+                                    m->windowHandle()->isExposed(); }, 2000))
+    return nullptr;
+  return m;
+}
+
+// The pop-up's item `name` on the row of `line`, clicked.
+void popup_item(VelmorWindow& v, int line, const char* name) {
+  QMenu* m = open_popup(v, line);
+  ASSERT_TRUE(m);
+  QAction* a = v.action(name);
+  ASSERT_TRUE(a && a->isEnabled()) << name;
+  QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
+  EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
+}
+
+// Opens `file` as a drop from a file manager on the window.
+void drop(VelmorWindow& v, const fs::path& file) {
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(file))});
+  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(v.w, &enter);
+  QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(v.w, &ev);
+}
+
+// The tool list's HTML export with the paths' pictures, from its window; `during` runs on
+// the tool list window once, while the export draws its pictures. The export's question
+// about the works is answered OK; what the boxes said is returned.
+std::vector<std::string> export_pages(VelmorWindow& v,
+                                      const std::function<void(QWidget*)>& during = {}) {
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  boxes.answer(BoxAnswer::enter());
+  QAction* list = v.action("menu_tool_list_1");
+  EXPECT_TRUE(list && list->isEnabled());
+  if (!list) return {};
+  bool shown = false;
+  QTimer watch;
+  testing_support::on_modal(v.w, [&](QWidget* d) {
+    auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
+    auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+    auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
+    auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+    if (!dynamic_cast<TTOOL_LIST_win*>(d) || !at_path || !use_turn || !html || !close) {
+      ADD_FAILURE() << "not the tool list: " << d->metaObject()->className();
+      d->close();
+      return;
+    }
+    shown = true;
+    use_turn->setChecked(true);
+    at_path->setChecked(true);
+    if (!QTest::qWaitForWindowExposed(d)) return;
+    if (during) {
+      // Once the question is answered, the first turn of the event loop inside the export.
+      watch.setInterval(1);
+      QObject::connect(&watch, &QTimer::timeout, [&watch, d, during] {
+        if (!plat::busy() || QApplication::activeModalWidget() != d) return;
+        watch.stop();
+        during(d);
+      });
+      watch.start();
+    }
+    QWindow* win = d->windowHandle();
+    QTest::mouseClick(win, Qt::LeftButton, {}, html->mapTo(d, html->rect().center()));
+    watch.stop();
+    if (d->isVisible())
+      QTest::mouseClick(win, Qt::LeftButton, {}, close->mapTo(d, close->rect().center()));
+  });
+  list->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(boxes.all_answered());
+  EXPECT_FALSE(plat::busy());
+  std::vector<std::string> texts;
+  for (const auto& b : boxes.shown) texts.push_back(b.text);
+  return texts;
+}
+
+}  // namespace
+
+// An Escape before the work, wherever it went, leaves the next work whole: the export writes
+// its pages, the selection is deleted, every later open loads.
+TEST(Escape, APressBeforeWorkDoesNotStopIt) {
+  struct Case {
+    const char* what;
+    std::function<void(VelmorWindow&)> press;
+    std::function<void(VelmorWindow&)> work;
+  };
+  auto in_view = [](VelmorWindow& v) {
+    VelmorWindow::activate(v.w);
+    QTest::keyClick(v.view(), Qt::Key_Escape);
+  };
+  auto on_row = [](VelmorWindow& v) {
+    TNcdRow* r = row_of(v, 8);
+    ASSERT_TRUE(r);
+    testing_support::click_widget(r);
+    testing_support::key_to(r, Qt::Key_Escape);
+  };
+  auto closing_popup = [](VelmorWindow& v) {
+    QMenu* m = open_popup(v, 8);
+    ASSERT_TRUE(m);
+    // The menu closes on the press; its release reaches no window of the program.
+    QTest::keyPress(m->windowHandle(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
+  };
+  auto exports = [](VelmorWindow& v) {
+    const std::vector<std::string> boxes = export_pages(v);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "HTML 出力は終了しました。");
+    const fs::path dir = v.desk / "S";
+    EXPECT_TRUE(fs::exists(dir / "index.htm"));
+    EXPECT_TRUE(fs::exists(dir / "P_CL_TOP.jpg"));
+  };
+  auto deletes = [](VelmorWindow& v) {
+    TSession& s = v.s();
+    const int lines = s.nc().line_count;
+    const std::string line11(get_NCD_line_view(s.nc(), 10));
+    popup_item(v, 9, "spmenu_sel_start");
+    popup_item(v, 10, "spmenu_selend_lock");
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+    popup_item(v, 10, "spmenu_sel_to_delete");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.all_answered());
+    EXPECT_EQ(boxes.shown[0].caption, "選択範囲を削除");
+    EXPECT_EQ(s.nc().line_count, lines - 2);
+    EXPECT_EQ(std::string(get_NCD_line_view(s.nc(), 8)), line11);  // now line 9
+    EXPECT_NE(caption(v), kStopped);
+  };
+  auto opens = [](VelmorWindow& v) {
+    for (const char* name : {"B.NC", "C.NC"}) {
+      SCOPED_TRACE(name);
+      fs::copy_file(testing_support::sample_program(), v.work / name);
+      drop(v, v.work / name);
+      EXPECT_EQ(v.s().nc().file_name, name);
+      EXPECT_NE(caption(v), kStopped);
+    }
+  };
+  const Case cases[] = {
+      {"Escape in the view, then the HTML export with the paths", in_view, exports},
+      {"Escape on a listing row, then the deletion of a selection", on_row, deletes},
+      {"Escape closing the listing's pop-up, then two opens", closing_popup, opens},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir src;
+    const fs::path nc = src / "S.NC";
+    fs::copy_file(testing_support::sample_program(), nc);
+    VelmorWindow v(nc);
+    ASSERT_GT(v.s().nc().line_count, 0);
+    ASSERT_NE(v.s().disp.SIM_CUTTING_MODE, 0);
+    c.press(v);
+    c.work(v);
+  }
+}
+
+// An Escape while the work runs stops it, also one pressed on the window the work was started
+// from: the export ends after its first picture, writes no pages and says nothing more.
+TEST(Escape, APressWhileTheExportRunsStopsIt) {
+  testing_support::TempDir src;
+  const fs::path nc = src / "S.NC";
+  fs::copy_file(testing_support::sample_program(), nc);
+  VelmorWindow v(nc);
+  bool pressed = false;
+  const std::vector<std::string> boxes = export_pages(v, [&](QWidget* list) {
+    pressed = true;
+    QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
+  });
+  EXPECT_TRUE(pressed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "全てのワークを初期状態に戻していいですか？");
+  EXPECT_FALSE(fs::exists(v.desk / "S" / "index.htm"));
+  // The next export, with no press, is whole.
+  EXPECT_EQ(export_pages(v).size(), 2u);
+  EXPECT_TRUE(fs::exists(v.desk / "S" / "index.htm"));
+}
