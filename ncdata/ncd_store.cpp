@@ -503,10 +503,13 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
   char line[NCD_LINE_MAX_CHARS + 16];
   int len = 0;
   int added = 0;
+  // Set by a Shift-JIS lead byte: the rest of the line keeps its bytes as they are.
+  bool kanji = false;
   auto store = [&]() -> bool {
     if (!store_line<true>(d, line, len)) return false;
     ++added;
     len = 0;
+    kanji = false;
     return true;
   };
   // Cuts the pending line at the 250-byte limit and skips the rest of it. False when the
@@ -562,7 +565,7 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
           ok = cut();
           break;
         }
-        line[len++] = static_cast<char>(upper ? c - 32 : c);
+        line[len++] = static_cast<char>(upper && !kanji ? c - 32 : c);
         ++p;
         break;
       case C_TAB:
@@ -574,6 +577,7 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
         ++p;
         break;
       case C_LEAD:
+        kanji = true;
         if (p + 1 < end && plat::is_sjis_trail(p[1])) {
           if (len + 2 > NCD_LINE_MAX_CHARS) {
             ok = cut();

@@ -38,11 +38,13 @@ TEST(NcdSplit, LinesFromText) {
       {"LF CR is two ends", "A\n\rB", true, {"A", "", "B"}},
       {"tab becomes blank", "x1\tY2", true, {"X1 Y2"}},
       {"no upper-casing", "x1\r\ny2", false, {"x1", "y2"}},
-      {"per character upper-casing",
-       "(\x8D\x48\x8B\xEF)g01x10.\r\n\x83\x61" "abc",  // 0x83 0x61 keeps its trail byte
+      {"a Shift-JIS character keeps the rest of its line as it is",
+       "g0(\x8D\x48\x8B\xEF)g01x10.\r\nab\x83\x61" "abc\r\nabc",  // 0x83 0x61: a pair
        true,
-       {"(\x8D\x48\x8B\xEF)G01X10.", "\x83\x61" "ABC"}},
+       {"G0(\x8D\x48\x8B\xEF)g01x10.", "AB\x83\x61" "abc", "ABC"}},
       {"lead byte before a line end stays alone", "a\x81\r\nb", true, {"A\x81", "B"}},
+      {"a cut line's lead byte leaves the next line upper-cased",
+       x249 + "\x8D\x48yyy\nx1", true, {x249, "X1"}},
       {"0x1A ends the text", "G01\r\nG02\x1AG03\r\n", true, {"G01", "G02"}},
       {"NUL ends the text", std::string("G01\0G02", 7), true, {"G01"}},
       {"300-byte line is cut at 250", x300 + "\r\nG01", true, {std::string(250, 'X'), "G01"}},
@@ -66,27 +68,32 @@ Lines reference_split(const std::string& t) {
   Lines out;
   std::string cur;
   bool skipping = false;
+  bool kanji = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const auto c = static_cast<unsigned char>(t[i]);
     if (c == '\r' || c == '\n') {
       if (!skipping) out.push_back(cur);
       cur.clear();
       skipping = false;
+      kanji = false;
       if (c == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
       continue;
     }
     if (c < 32 && c != '\t') break;
     if (skipping) continue;
-    std::string ch(1, static_cast<char>(c == '\t' ? ' ' : (c >= 'a' && c <= 'z') ? c - 32 : c));
+    const bool lower = c >= 'a' && c <= 'z' && !kanji;
+    std::string ch(1, static_cast<char>(c == '\t' ? ' ' : lower ? c - 32 : c));
     const auto next = i + 1 < t.size() ? static_cast<unsigned char>(t[i + 1]) : 0;
-    if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) &&
-        ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) {
+    const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    kanji = kanji || lead;
+    if (lead && ((next >= 0x40 && next <= 0x7E) || (next >= 0x80 && next <= 0xFC))) {
       ch += t[++i];
     }
     if (cur.size() + ch.size() > 250) {
       out.push_back(cur);
       cur.clear();
       skipping = true;
+      kanji = false;
       continue;
     }
     cur += ch;

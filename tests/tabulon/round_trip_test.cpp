@@ -74,13 +74,15 @@ TEST(TabulonRoundTrip, MagazineThroughToolDataAndCheckToolFile) {
 TEST(TabulonRoundTrip, TheSourceNameOfTheCheckFileIsReadBackWhole) {
   struct Case {
     const char8_t* file;
-    std::string read;  // what velmor reads as the source name (CP932, upper-cased as loaded)
+    // What velmor reads as the source name (CP932): loading upper-cases a line up to its
+    // first Shift-JIS character.
+    std::string read;
   };
   const Case cases[] = {
-      {u8"P(1).nc", "P（1）.NC"},
-      {u8"(表).nc", "（表）.NC"},
-      {u8"a\"b\".nc", "A”B”.NC"},
-      {u8"ソース.nc", "ソース.NC"},
+      {u8"P(1).nc", "P（1）.nc"},
+      {u8"(表).nc", "（表）.nc"},
+      {u8"a\"b\".nc", "A”b”.nc"},
+      {u8"ソース.nc", "ソース.nc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(reinterpret_cast<const char*>(c.file));
