@@ -238,8 +238,10 @@ bool sub_call(NCD_DATA& d, const NCD_LINE_WORDS& w) {
   // Every program of the call chain counts: the ones called and the ones that called them.
   for (int i = 1; i <= e.sub_depth; ++i) loop = loop || e.sub[i].prog == p || e.sub[i].caller_o == p;
   if (loop) {
-    // The call is not made; the program goes on after it with the stack as it was.
+    // The call is not made, and the call stack is emptied: the program goes on after it as
+    // the main program, so its next M99 ends the run.
     set_error(e, NCD_ERR_SUB_LOOP);
+    e.sub_depth = 0;
     set_text(e.sub_text, "endlessly loop");
     return false;
   }

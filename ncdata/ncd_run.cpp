@@ -516,9 +516,12 @@ void Count_NCD_blocks(NCD_DATA& d, NCD_COUNT_STATE& c) {
     const std::int32_t repeats = has_l ? l : 1;
     bool ok = has_p && c.depth < NCD_SUB_DEPTH && p != c.o && repeats > 0 &&
               repeats <= NCD_REPEAT_MAX;
-    for (int i = 1; ok && i <= c.depth; ++i)
-      if (c.stack[static_cast<size_t>(i)].prog == p || c.stack[static_cast<size_t>(i)].caller_o == p)
-        ok = false;
+    bool loop = p == c.o;
+    for (int i = 1; !loop && i <= c.depth; ++i)
+      loop = c.stack[static_cast<size_t>(i)].prog == p || c.stack[static_cast<size_t>(i)].caller_o == p;
+    // A call that would loop empties the call stack, as the interpreter does.
+    if (has_p && c.depth < NCD_SUB_DEPTH && loop) c.depth = 0;
+    ok = ok && !loop;
     const int start = ok ? find_program_line(d, p) : -1;
     if (start >= 0) {
       auto& e = c.stack[static_cast<size_t>(++c.depth)];

@@ -435,13 +435,28 @@ TEST(NcdExec, Subprograms) {
   EXPECT_EQ(main_m99->pos.cur_line, 1);
   EXPECT_EQ(main_m99->exec.cur.x, 1.0f);
 
-  // A call that would loop is not made: the program goes on after it, with its caller's
-  // stack, and so meets its end.
-  auto loop = program("M98P2\r\nM30\r\nO2\r\nM98P2\r\nO3\r\nM98P2\r\n");
-  EXPECT_EQ(run(*loop), (std::vector<std::uint16_t>{0x9013, 0x9013}));
-  EXPECT_EQ(loop->exec.sub_depth, 1);
-  EXPECT_EQ(loop->exec.sub[1].prog, 2);
-  EXPECT_LT(loop->pos.block_count, 10);
+  // A call that would loop is not made and the call stack is emptied: the rest of the
+  // subprogram runs as main program, and its M99 ends the program.
+  struct LoopCase {
+    const char* name;
+    const char* text;
+    float x;
+  };
+  const LoopCase loops[] = {
+      {"calls itself", "O1\r\nG91X1.\r\nM98P2\r\nX1.\r\nM30\r\nO2\r\nM98P2\r\nX10.\r\nM99\r\n",
+       11.0f},
+      {"calls its caller",
+       "O1\r\nG91M98P2\r\nX1.\r\nM30\r\nO2\r\nM98P3\r\nX1.\r\nM99\r\n"
+       "O3\r\nM98P2\r\nX10.\r\nM99\r\n",
+       10.0f},
+  };
+  for (const auto& c : loops) {
+    auto loop = program(c.text);
+    EXPECT_EQ(run(*loop), (std::vector<std::uint16_t>{0x9013})) << c.name;
+    EXPECT_EQ(loop->exec.cur.x, c.x) << c.name;
+    EXPECT_EQ(loop->exec.sub_depth, 0) << c.name;
+    EXPECT_STREQ(loop->exec.sub_text.data(), "TAPE END") << c.name;
+  }
 
   auto zero = program("O1\r\nM98P10L0\r\nM30\r\nO10\r\nG91X1.\r\nM99\r\n");
   EXPECT_TRUE(run(*zero).empty());

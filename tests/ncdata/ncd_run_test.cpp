@@ -196,19 +196,33 @@ TEST(RunAll, SubprogramsAndCountPass) {
 
 // ---- hostile programs: loops, nested repeats, floods of errors ------------------------------
 
+// A call that would loop empties the call stack: the subprogram's own M99 then ends the run,
+// and the count pass agrees. Calls that go on looping that way end at the run's capacity.
 TEST(RunAll, LoopingCallsEndTheRun) {
-  auto d = load("M98P2\nM30\nO2\nM98P2\nO3\nM98P2\n");
+  auto count_pass = [](NCD_DATA& d) {
+    NCD_COUNT_STATE c;
+    int n = 0;
+    for (; c.status != 0x8000 && c.next_line < d.line_count && n < d.cap.run_moves; ++n)
+      Count_NCD_blocks(d, c);
+    return n;
+  };
+  auto d = load("O1\nM98P2\nX1.\nM30\nO2\nG91G01X1.F100\nM98P2\nX1.\nM99\n");
   ASSERT_TRUE(Run_all_NCD(*d, 0));
   EXPECT_FALSE(d->run.incomplete);
-  ASSERT_EQ(d->run.err_list.size(), 2u);
-  EXPECT_EQ(d->run.err_list[0].substr(0, 20), "       4 : ERR(9013)");
-  EXPECT_EQ(d->run.err_list[1].substr(0, 20), "       6 : ERR(9013)");
-  EXPECT_EQ(d->pos.total_blocks, 5);
-  // The count pass makes no call either.
-  NCD_COUNT_STATE c;
-  int n = 0;
-  for (; c.status != 0x8000 && c.next_line < d->line_count; ++n) Count_NCD_blocks(*d, c);
-  EXPECT_EQ(n, d->pos.total_blocks);
+  ASSERT_EQ(d->run.err_list.size(), 1u);
+  EXPECT_EQ(d->run.err_list[0].substr(0, 20), "       7 : ERR(9013)");
+  EXPECT_NEAR(d->exec.cur.x, 2, 1e-4);
+  EXPECT_EQ(count_pass(*d), d->pos.total_blocks);
+
+  NCD_CAPACITY cap;
+  cap.run_moves = 2000;
+  auto e = make_ncd(nullptr, cap);
+  load_ncd(*e, "M98P2\nM30\nO2\nM98P2\nO3\nM98P2\n");
+  ASSERT_TRUE(Run_all_NCD(*e, 0));
+  EXPECT_TRUE(e->run.incomplete);
+  ASSERT_GE(e->run.err_list.size(), 2u);
+  EXPECT_EQ(e->run.err_list[0].substr(0, 20), "       4 : ERR(9013)");
+  EXPECT_EQ(e->run.err_list[1].substr(0, 20), "       4 : ERR(9013)");
 }
 
 // Runs that would take hours end early: by Escape, or when the blocks and the cycles'
