@@ -29,6 +29,26 @@ namespace {
 
 std::vector<std::string> magazine_lines(TTOOL_HOLDER_tmp& m) { return tool_library_lines(m, {}); }
 
+// Hides the control panel while a settings window is up; shows it again afterwards when it
+// was shown before.
+class PanelAside {
+ public:
+  explicit PanelAside(TVLM_ui& ui) : ui_(ui), shown_(ui.panel().controler_visible()) {
+    ui_.panel().set_controler_visible(false);
+  }
+  ~PanelAside() { back(); }
+  PanelAside(const PanelAside&) = delete;
+  PanelAside& operator=(const PanelAside&) = delete;
+  void back() {
+    if (shown_) ui_.panel().set_controler_visible(true);
+    shown_ = false;
+  }
+
+ private:
+  TVLM_ui& ui_;
+  bool shown_;
+};
+
 }  // namespace
 
 bool kougu_list_up(TSession& s, TVLM_ui& ui, TTOOL_HOLDER_tmp& m) {
@@ -62,20 +82,16 @@ void visible_TOOL_HOLDER_SET(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
     return;
   }
   // The control panel is out of the way and the current folder comes back afterwards.
-  const bool panel_shown = ui.panel().controler_visible();
-  ui.panel().set_controler_visible(false);
+  PanelAside panel(ui);
   std::error_code ec;
   const fs::path folder = fs::current_path(ec);
   struct Restore {
-    TVLM_ui& ui;
-    bool panel_shown;
     const fs::path& folder;
     ~Restore() {
-      if (panel_shown) ui.panel().set_controler_visible(true);
       std::error_code e;
       if (!folder.empty()) fs::current_path(folder, e);
     }
-  } restore{ui, panel_shown, folder};
+  } restore{folder};
   auto m = std::make_unique<TTOOL_HOLDER_tmp>();
   if (!kougu_list_up(s, ui, *m)) return;
   const std::string caption = s.nc().run.summary + " : " + s.file.status;
@@ -111,6 +127,7 @@ void MainMenu_setup_magazine(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
   }
   const fs::path chosen = open_FILE(s, chooser, mode);
   if (chosen.empty()) return;
+  PanelAside panel(ui);
   TTool_library lib = load_tool_library(magazine_file_path(chosen));
   if (!lib.readable) {
     plat::message_box("工具データファイル '" + path_text(lib.path) + "' を読み込めませんでした。",
@@ -127,6 +144,7 @@ void MainMenu_setup_magazine(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
     s.tool_defs = magazine_lines(*lib.m);
     Run_all_NCD(s.nc(), 0);
     set_TOOL_defs(s);
+    panel.back();
     visible_TOOL_HOLDER_SET(s, ui, w, 0);
     return;
   }
@@ -152,6 +170,7 @@ float program_max_feed(TSession& s) {
 }
 
 void open_path_color_set(TSession& s, TVLM_ui& ui, Tpath_color_dialog& dlg, int mode) {
+  PanelAside panel(ui);
   if (mode == 3) {
     Tdisp_status copy = s.disp;
     if (dlg.run(copy, program_max_feed(s))) s.disp = copy;

@@ -15,6 +15,8 @@
 
 #include "common/stroke_font.h"
 #include "mainwin/control_view_1.h"
+#include "common/widgets/ctrls_ex.h"
+#include "mainwin/file_list_1.h"
 #include "mainwin/core/menu_table.h"
 #include "mainwin/core/view_fit.h"
 #include "mainwin/core/view_tool.h"
@@ -31,6 +33,7 @@
 #include "tests/support/on_modal.h"
 #include "tooling/Work_set_win_2.h"
 #include "tooling/cutter_set_win_1.h"
+#include "tooling/path_color_set_win_1.h"
 #include "tooling/preview_win_1.h"
 #include "tooling/tool_list_win_1.h"
 
@@ -378,23 +381,48 @@ TEST(VelmorWindow, TheMenuHidingModeHidesTheCopyOutsAndTheSettings) {
   EXPECT_TRUE(v.menu("View1")->menuAction()->isVisible());
 }
 
-TEST(VelmorWindow, TheToolListComesThroughTheToolSettingsWindowWithThePanelAway) {
+// The tool list, the path colours and the magazine editor come up with the control panel
+// out of the way, and it shows again when they close.
+TEST(VelmorWindow, SettingsWindowsComeUpWithThePanelAway) {
+  struct Case {
+    const char* menu;
+    const char* item;
+    bool (*is_window)(QWidget*);
+    bool keeps_folder;
+  };
+  const Case cases[] = {
+      {"Tool1", "menu_tool_list_1", [](QWidget* d) { return dynamic_cast<TTOOL_LIST_win*>(d) != nullptr; },
+       true},
+      {"Setting1", "menu_path_color_set",
+       [](QWidget* d) { return dynamic_cast<Tpath_color_set*>(d) != nullptr; }, false},
+      {"Tool1", "N11", [](QWidget* d) { return dynamic_cast<Tcutter_set_win*>(d) != nullptr; }, false},
+  };
   VelmorWindow v(testing_support::sample_program());
   Tcontroler& panel = v.w->sim_panels().panel();
-  ASSERT_TRUE(panel.isVisible());
-  const fs::path folder = fs::current_path();
-  bool list_shown = false, panel_hidden = false;
-  testing_support::on_modal(v.w, [&](QWidget* dlg) {
-    list_shown = dynamic_cast<TTOOL_LIST_win*>(dlg) != nullptr;
-    panel_hidden = !panel.isVisible();
-    fs::current_path(v.desk.path());  // the list may move about
-    static_cast<QDialog*>(dlg)->reject();
-  });
-  ASSERT_TRUE(v.menu_item("Tool1", "menu_tool_list_1"));
-  EXPECT_TRUE(list_shown);
-  EXPECT_TRUE(panel_hidden);
-  EXPECT_TRUE(panel.isVisible());
-  EXPECT_EQ(fs::current_path(), folder);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    ASSERT_TRUE(panel.isVisible());
+    const fs::path folder = fs::current_path();
+    bool window_shown = false, panel_hidden = false;
+    std::function<void(QWidget*)> answer = [&](QWidget* dlg) {
+      if (auto* chooser = dynamic_cast<TFILE_SELECTION*>(dlg)) {  // the magazine's file first
+        chooser->ed_file->SetText(std::string("MAG1"));
+        testing_support::on_modal(v.w, answer);
+        chooser->accept();
+        return;
+      }
+      window_shown = c.is_window(dlg);
+      panel_hidden = !panel.isVisible();
+      if (c.keeps_folder) fs::current_path(v.desk.path());  // the list may move about
+      static_cast<QDialog*>(dlg)->reject();
+    };
+    testing_support::on_modal(v.w, answer);
+    ASSERT_TRUE(v.menu_item(c.menu, c.item));
+    EXPECT_TRUE(window_shown);
+    EXPECT_TRUE(panel_hidden);
+    EXPECT_TRUE(panel.isVisible());
+    if (c.keeps_folder) EXPECT_EQ(fs::current_path(), folder);
+  }
 }
 
 TEST(VelmorWindow, ACardDoubleClickedInTheToolListOpensTheToolSettingsOnItsTool) {
