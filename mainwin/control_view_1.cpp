@@ -152,7 +152,7 @@ Tcontroler::Tcontroler(CONTROLER_SIM& sim, QWidget* main, QWidget* parent)
   for (int i = 0; i < CONTROLER_STAT_COUNT; ++i) {
     stat[static_cast<size_t>(i)] = new QLabel(Panel1);
     QLabel* l = stat[static_cast<size_t>(i)];
-    l->setObjectName(QString::fromLatin1(i < 12 ? "stat_%1" : "STAT_%1").arg(i + 1));
+    l->setObjectName(QString::fromLatin1(CONTROLER_STAT_NAMES[i]));
     l->setFont(mono);
     l->setMinimumWidth(i < 2 ? lw : lw / 2 + 8);
   }

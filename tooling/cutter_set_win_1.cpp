@@ -41,12 +41,6 @@ using plat::to_qstring;
 
 namespace {
 
-const char* const kColorSuffix[7] = {"", "H", "H2", "L", "BL", "BACK", "DIM"};
-
-QString name_of(const char* base, const char* suffix = "") {
-  return QString::fromLatin1(base) + QString::fromLatin1(suffix);
-}
-
 void set_text(QLineEdit* e, const std::string& t) {
   const QSignalBlocker b(e);
   e->setText(to_qstring(t));
@@ -131,17 +125,17 @@ QLineEdit* Tcutter_set_win::size_edit(const char* name) {
   return e;
 }
 
-Tcutter_set_win::ColorSet Tcutter_set_win::color_set(int tag, const char* suffix,
-                                                     bool with_updown) {
+Tcutter_set_win::ColorSet Tcutter_set_win::color_set(const TCutter_color_names& names) {
+  const int tag = names.tag;
   ColorSet c;
   c.ed = new QLineEdit(this);
-  c.ed->setObjectName(name_of("ED_COL_", suffix));
+  c.ed->setObjectName(QString::fromLatin1(names.ed));
   c.ed->setFixedWidth(36);
   c.ed->setProperty("Tag", tag);
   c.ed->installEventFilter(this);
   TValidatedEdit::attach(c.ed, [this](QLineEdit& ed) { return check_color_edit(&ed); });
   c.cp = new QPushButton(this);
-  c.cp->setObjectName(name_of("CP_", suffix));
+  c.cp->setObjectName(QString::fromLatin1(names.cp));
   c.cp->setFixedSize(32, 22);
   c.cp->setFlat(true);
   c.cp->setProperty("Tag", tag);
@@ -155,13 +149,13 @@ Tcutter_set_win::ColorSet Tcutter_set_win::color_set(int tag, const char* suffix
     }, this);
     color_committed(tag, got ? *got : start);
   });
-  if (with_updown) {
-    c.ud = make_updown(this, name_of("UD_COL_", suffix), 0, 63);
+  if (names.ud) {
+    c.ud = make_updown(this, QString::fromLatin1(names.ud), 0, 63);
     connect(c.ud, &QScrollBar::valueChanged, this, [this, tag](int v) {
       if (ready_) color_committed(tag, v);
     });
     c.cb = new QPushButton(to_qstring("設定"), this);
-    c.cb->setObjectName(name_of("CB_", suffix));
+    c.cb->setObjectName(QString::fromLatin1(names.cb));
     c.cb->setAutoDefault(false);
     connect(c.cb, &QPushButton::clicked, c.cp, &QPushButton::click);
   }
@@ -285,12 +279,11 @@ void Tcutter_set_win::build() {
   auto* cbox = new QGroupBox(to_qstring("色"), this);
   auto* cg = new QGridLayout(cbox);
   cg->setVerticalSpacing(2);
-  const char* const ctext[7] = {"", "ホルダー", "第２ホルダー", "シャンク", "刃", "背景色",
-                                "寸法線の色"};
-  for (int tag = 1; tag <= 6; ++tag) {
-    ColorSet c = color_set(tag, kColorSuffix[tag], tag <= 4);
+  for (const TCutter_color_names& names : CUTTER_COLOR_NAMES) {
+    const int tag = names.tag;
+    ColorSet c = color_set(names);
     colors_set_[static_cast<std::size_t>(tag)] = c;
-    auto* lab = new QLabel(to_qstring(ctext[tag]), cbox);
+    auto* lab = new QLabel(to_qstring(names.caption), cbox);
     if (tag == 2) lb_H2_col = lab;
     const int r = (tag - 1) % 3, col = (tag - 1) / 3 * 5;
     cg->addWidget(lab, r, col);

@@ -28,6 +28,7 @@ class QScrollBar;
 class TPaintPanel;
 class Tcolor_chooser;
 class TPreview_dialogs;
+struct TCutter_color_names;
 
 class Tcutter_set_win : public QDialog, public Ttool_settings_window {
   Q_OBJECT
@@ -75,7 +76,7 @@ class Tcutter_set_win : public QDialog, public Ttool_settings_window {
   };
   void build();
   QLineEdit* size_edit(const char* name);
-  ColorSet color_set(int tag, const char* suffix, bool with_updown);
+  ColorSet color_set(const TCutter_color_names& names);
   int* color_field(int tag);
   void color_committed(int tag, int code);
   // The checks of a size and a colour edit (on Enter and on leaving it after a change).

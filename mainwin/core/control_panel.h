@@ -13,7 +13,11 @@ struct NCD_EXEC;
 
 // ---- read-outs -------------------------------------------------------------------------
 
-inline constexpr int CONTROLER_STAT_COUNT = 15;  // stat_1 .. stat_12, STAT_13 .. STAT_15
+inline constexpr int CONTROLER_STAT_COUNT = 15;
+// The status labels' names, by index of CONTROLER_TEXTS::stat.
+inline constexpr const char* CONTROLER_STAT_NAMES[CONTROLER_STAT_COUNT] = {
+    "stat_1", "stat_2", "stat_3",  "stat_4",  "stat_5",  "stat_6",  "stat_7", "stat_8",
+    "stat_9", "stat_10", "stat_11", "stat_12", "STAT_13", "STAT_14", "STAT_15"};
 
 // The current tool as the tool-holder state knows it.
 struct CONTROLER_TOOL {

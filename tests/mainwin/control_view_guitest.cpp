@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +148,24 @@ TEST(ControlerForm, LimitFieldRaisesTo100AndRefusesNonIntegers) {
   ASSERT_EQ(box.texts.size(), 1u);
   EXPECT_NE(box.texts[0].find(" は整数ではありません"), std::string::npos);
   plat::set_message_box_handler(prev);
+}
+
+// Each status label goes by its own name, once, and the read-outs reach it by that name.
+TEST(ControlerForm, EachStatusLabelGoesByItsName) {
+  Panel p;
+  p.sim.d.line_count = 0;  // as when a file is loaded: the cleared texts stay
+  p.w.Clear_controler_status();
+  CONTROLER_TEXTS cleared;
+  clear_controler_texts(cleared, false);
+  for (int i = 0; i < CONTROLER_STAT_COUNT; ++i) {
+    const char* name = CONTROLER_STAT_NAMES[i];
+    const QList<QLabel*> found = p.w.findChildren<QLabel*>(QString::fromLatin1(name));
+    ASSERT_EQ(found.size(), 1) << name;
+    EXPECT_EQ(found[0], p.w.stat[static_cast<std::size_t>(i)]) << name;
+    EXPECT_EQ(found[0]->text().toStdString(), cleared.stat[static_cast<std::size_t>(i)]) << name;
+  }
+  EXPECT_EQ(p.w.findChild<QLabel*>(QStringLiteral("stat_2"))->text(),
+            QStringLiteral("G49     G40    "));
 }
 
 TEST(ControlerForm, ExpandsAndCollapses) {

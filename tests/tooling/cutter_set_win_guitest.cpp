@@ -17,6 +17,7 @@
 #include "platform/qt/qtext.h"
 #include "simulation/tool_codes.h"
 #include "tests/support/test_support.h"
+#include "tooling/core/cutter_form.h"
 #include "tooling/core/tool_library.h"
 #include "tooling/select_color_1.h"
 #include "tooling/tool_list_win_1.h"
@@ -36,6 +37,14 @@ T* child(QWidget& w, const char* name) {
   T* c = w.findChild<T*>(QString::fromLatin1(name));
   EXPECT_NE(c, nullptr) << name;
   return c;
+}
+
+// The one child of that name; null (a failure) when there is none or more than one.
+template <class T>
+T* only(QWidget& w, const char* name) {
+  const QList<T*> found = w.findChildren<T*>(QString::fromLatin1(name));
+  EXPECT_EQ(found.size(), 1) << name;
+  return found.size() == 1 ? found[0] : nullptr;
 }
 
 struct Host : Ttooling_host {
@@ -175,6 +184,49 @@ TEST(CutterSetWin, KindsKeysAndColours) {
     EXPECT_EQ(w.tool().name, "R3");
     EXPECT_EQ(name->text(), QStringLiteral("R3"));
   }
+}
+
+// Each colour control of the table is on the window under its name, once, and edits the
+// colour of its row: holder, second holder, shank, edge, background, dimension lines.
+TEST(CutterSetWin, EachColourControlGoesByItsName) {
+  Host host;
+  Lists lists;
+  Tcutter_set_win w(host, default_color_chooser(), lists);
+  w.load(three_tools(), "cap", "PROG.NC", true, 0);
+  w.show();
+  const auto colour_of = [&w](int tag) {
+    switch (tag) {
+      case 1: return w.holder().color;
+      case 2: return w.holder().h2_color;
+      case 3: return w.tool().shank_color;
+      case 4: return w.tool().edge_color;
+      case 5: return w.settings().BACK_color;
+      default: return w.settings().C_DIM_C;
+    }
+  };
+  int edits = 0;
+  for (const TCutter_color_names& n : CUTTER_COLOR_NAMES) {
+    ++edits;
+    auto* ed = only<QLineEdit>(w, n.ed);
+    ASSERT_NE(ed, nullptr);
+    ed->setText(QString::number(10 + n.tag));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_EQ(colour_of(n.tag), 10 + n.tag) << n.ed;
+    EXPECT_NE(only<QPushButton>(w, n.cp), nullptr);
+    if (!n.ud) continue;
+    auto* ud = only<QScrollBar>(w, n.ud);
+    ASSERT_NE(ud, nullptr);
+    ud->setValue(30 + n.tag);
+    EXPECT_EQ(colour_of(n.tag), 30 + n.tag) << n.ud;
+    auto* cb = only<QPushButton>(w, n.cb);
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(plat::from_qstring(cb->text()), "設定");
+  }
+  // No colour edit besides the table's.
+  int named = 0;
+  for (const QLineEdit* e : w.findChildren<QLineEdit*>())
+    if (e->objectName().startsWith(QStringLiteral("ED_COL_"))) ++named;
+  EXPECT_EQ(named, edits);
 }
 
 TEST(CutterSetWin, PickingFromALibraryKeepsTheNumberAndBrowsingWritesNothing) {

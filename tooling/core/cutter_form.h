@@ -16,6 +16,26 @@ struct TKind_fields {
 // The fields of a kind; a kind outside 0..20 gives those of kind 0.
 TKind_fields kind_fields(int kind);
 
+// The window's colour controls by Tag: the edit, its colour panel and, for the tool's and the
+// holders' colours, the up-down and the "設定" button (null where there is none), with the
+// caption of the row.
+struct TCutter_color_names {
+  int tag;
+  const char* ed;
+  const char* cp;
+  const char* ud;
+  const char* cb;
+  const char* caption;
+};
+inline constexpr TCutter_color_names CUTTER_COLOR_NAMES[] = {
+    {1, "ED_COL_H", "CP_H", "UD_COL_H", "CB_H", "ホルダー"},
+    {2, "ED_COL_H2", "CP_H2", "UD_COL_H2", "CB_H2", "第２ホルダー"},
+    {3, "ED_COL_L", "CP_L", "UD_COL_L", "CB_L", "シャンク"},
+    {4, "ED_COL_BL", "CP_BL", "UD_COL_BL", "CB_BL", "刃"},
+    {5, "ED_COL_BACK", "CP_BACK", nullptr, nullptr, "背景色"},
+    {6, "ED_COL_DIM", "CP_DIM", nullptr, nullptr, "寸法線の色"},
+};
+
 // "図の線幅": rounded half away from zero, then limited to 1..20 (NaN gives 1).
 int zu_line_width(double v);
 // A colour code stepped by +1 or -1, wrapping 63 to 0 and 0 to 63.
