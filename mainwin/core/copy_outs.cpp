@@ -575,23 +575,9 @@ std::string comment_safe(std::string_view name) {
 
 }  // namespace
 
-void tool_use_DH_codes(NCD_DATA& d, const NCD_TOOL_STAT& rec, std::string& D, std::string& H) {
-  D.clear();
-  H.clear();
-  Goto_NCD_step(d, rec.first_block + 1, false);
-  NCD_LINE_WORDS w;
-  char b[24];
-  for (;;) {
-    const int before = d.pos.block_count;
-    const bool ended = exec_NCD_block(d, false);
-    if (d.pos.block_count == before || d.pos.block_count > rec.last_block) break;
-    const int line = d.pos.cur_line;
-    if (get_NCD_line_words(d, line, w)) {
-      if (w.has(NCD_MB_D)) std::snprintf(b, sizeof b, "D%.2d", w.v(NCD_MB_D)), D = b;
-      if (w.has(NCD_MB_H)) std::snprintf(b, sizeof b, "H%.2d", w.v(NCD_MB_H)), H = b;
-    }
-    if (ended || is_prog_end(d, line) || d.pos.block_count >= rec.last_block) break;
-  }
+void tool_use_DH_codes(const NCD_TOOL_STAT& rec, std::string& D, std::string& H) {
+  D = rec.block_text[0];
+  H = rec.block_text[1];
 }
 
 bool list_TOOL_segments(NCD_DATA& d, TText_lines& out, int r, const std::string& name,
@@ -602,7 +588,7 @@ bool list_TOOL_segments(NCD_DATA& d, TText_lines& out, int r, const std::string&
   NCD_position_keeper keep(d);
   const NCD_TOOL_STAT rec = d.run.stats[static_cast<std::size_t>(r)];
   std::string D, H;
-  tool_use_DH_codes(d, rec, D, H);
+  tool_use_DH_codes(rec, D, H);
 
   out.add("(****************)");
   char b[64];
@@ -699,7 +685,7 @@ void make_TOOL_check_NCD(NCD_DATA& d, const TTOOL_HOLDER_tmp& m, TText_lines& ou
   for (std::size_t i = 1; i < d.run.stats.size(); ++i) {
     const NCD_TOOL_STAT rec = d.run.stats[i];
     std::string D, H;
-    tool_use_DH_codes(d, rec, D, H);
+    tool_use_DH_codes(rec, D, H);
     std::string name;
     int kind = 0;
     double r = 0;

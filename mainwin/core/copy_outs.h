@@ -85,9 +85,10 @@ bool NCD_copy_out(TSession& s, TVLM_ui& ui, TVLM_copy_out_chooser& chooser, int 
 void register_copy_out_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
                                 TVLM_copy_out_chooser& chooser);
 
-// The D and H code texts of one tool use ("D12", "H12"; empty when the use gives none): the
-// last D and H words of its blocks. Steps the program (the caller keeps the position).
-void tool_use_DH_codes(NCD_DATA& d, const NCD_TOOL_STAT& rec, std::string& D, std::string& H);
+// The D and H code texts of one tool use ("D12", "H12"): those its record keeps, in force at
+// the use's end (empty before the program's first D or H word). The tool list's cards and
+// code dialog show the same texts.
+void tool_use_DH_codes(const NCD_TOOL_STAT& rec, std::string& D, std::string& H);
 
 // The lines of tool use `r` cut out, with new H, D and T (negative: kept). False, with
 // nothing written and the position as it was, while busy, without a program or when r is

@@ -120,10 +120,7 @@ bool TVLM_tooling_host::list_TOOL_segments(int use, const TTOOL_TDH_codes& codes
   if (use < 0 || use >= static_cast<int>(d.run.stats.size())) return false;
   const NCD_TOOL_STAT& rec = d.run.stats[static_cast<std::size_t>(use)];
   std::string D, H;
-  {
-    NCD_position_keeper keep(d);
-    tool_use_DH_codes(d, rec, D, H);
-  }
+  tool_use_DH_codes(rec, D, H);
   // Only what differs from the use's own codes is a new code.
   const int new_T = codes.T != rec.tool ? codes.T : -1;
   const int d_new = code_number(codes.D), h_new = code_number(codes.H);

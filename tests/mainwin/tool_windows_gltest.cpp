@@ -45,8 +45,10 @@
 #include "tooling/tool_list_win_1.h"
 #include "tooling/sub_tdh_pset_win_1.h"
 #include "tooling/clip_edit_1.h"
+#include "tooling/tool_cond_chk_win_1.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
+#include "tests/support/user_click.h"
 
 namespace fs = std::filesystem;
 
@@ -547,6 +549,117 @@ TEST(VelmorToolWindows, TheCutOutDialogPreviewsTheCommentLineAndShowsOnlyTheUses
     const std::string text = plat::from_qstring(out->re1->toPlainText());
     EXPECT_NE(text.find("( START ) T07 "), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("(  2 : T02 D02 H02  → T07"), std::string::npos) << text.substr(0, 300);
+    w.close();
+  }
+  fs::current_path(cwd);
+}
+
+namespace {
+
+// A click through a widget's top-level window.
+void click_in_window(QWidget* target, Qt::MouseButton b = Qt::LeftButton, QPoint at = QPoint(-1, -1)) {
+  QWidget* top = target->window();
+  if (at.x() < 0) at = target->rect().center();
+  QTest::mouseClick(top->windowHandle(), b, Qt::NoModifier, target->mapTo(top, at));
+}
+
+// The right button on card `item` of the tool list, then the pop-up's item `name`.
+void card_popup_item(TTOOL_LIST_win* win, int item, const char* name) {
+  auto* area = win->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBox1"));
+  const TLIST_ITEMS& it = win->model().items[static_cast<std::size_t>(item)];
+  const QString wanted = QString::fromLatin1(name);
+  QTimer::singleShot(100, [wanted] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->windowHandle() || !QTest::qWaitForWindowExposed(menu->windowHandle())) return;
+    for (QAction* a : menu->actions())
+      if (a->objectName() == wanted) {
+        const QPoint at = menu->actionGeometry(a).center();
+        QTest::mouseMove(menu->windowHandle(), at);
+        QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
+      }
+  });
+  const int y = (it.top + it.bottom) / 2 - area->verticalScrollBar()->value();
+  // the release comes while the pop-up is open, as a user's does
+  QWidget* top = area->window();
+  testing_support::click_releasing_during_work(top->windowHandle(), Qt::RightButton,
+                                               area->viewport()->mapTo(top, QPoint(20, y)));
+}
+
+TClip_Edit* output_window() {
+  for (QWidget* tw : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<TClip_Edit*>(tw)) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+// On the sample, each tool use's D and H codes are the same on its card, in the cut-out's
+// code dialog and in the tool-check program: T2 sets no D of its own and keeps T1's D01, so
+// its check circles with D01.
+TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCodes) {
+  testing_support::TempDir prog, desk, work;
+  const fs::path cwd = fs::current_path();
+  plat::set_data_folder(prog.path());
+  plat::set_desktop_folder(desk.path());
+  for (const char* name : {"SAMPLE01.NC", "SAMPLE01.nst"})
+    fs::copy_file(samples() / name, work / name);
+  {
+    Tvelmor w;
+    w.set_start_file(work / "SAMPLE01.NC");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QAction* list = w.findChild<QAction*>(QStringLiteral("menu_tool_list_1"));
+    ASSERT_TRUE(list && list->isEnabled());
+    struct Use {
+      std::string title;       // the card's
+      QString dialog_d;        // the code dialog's D ("" when its row is hidden)
+      std::string check;       // the tool-check program
+    };
+    std::vector<Use> uses;
+    on_modal(&w, [&](QWidget* d) {
+      auto* win = dynamic_cast<TTOOL_LIST_win*>(d);
+      auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+      auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+      if (!win || !use_turn || !close || !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the tool list";
+        d->close();
+        return;
+      }
+      if (!use_turn->isChecked()) click_in_window(use_turn);
+      for (std::size_t i = 0; i < win->model().items.size(); ++i) {
+        Use u;
+        u.title = win->model().items[i].title;
+        on_modal_of<TSUB_TDH_PSET_win>(&w, [&u](TSUB_TDH_PSET_win* dlg) {
+          if (dlg->Label_D->isVisible()) u.dialog_d = dlg->Label_D->text();
+          click_in_window(dlg->Button1);
+        });
+        card_popup_item(win, static_cast<int>(i), "N3");
+        on_modal_of<TTOOL_COND_CHK_win>(&w, [](TTOOL_COND_CHK_win* dlg) { click_in_window(dlg->Button1); });
+        card_popup_item(win, static_cast<int>(i), "N4");
+        if (TClip_Edit* out = output_window()) u.check = plat::from_qstring(out->re1->toPlainText());
+        uses.push_back(u);
+      }
+      click_in_window(close);
+    });
+    list->trigger();
+    ASSERT_EQ(uses.size(), 2u);
+    struct Want {
+      const char* card_codes;  // after "(%2d) T%.2d "
+      const char* dialog_d;
+      const char* check_title;
+      const char* check_circle;  // the diameter check's first line
+    };
+    const Want want[] = {
+        {"D01H01", "D01", "M00 (  1 : T01 D01 H01 ", "/G90G01G41 X-40. J1 D01F200"},
+        {"D01H02", "D01", "M00 (  2 : T02 D01 H02 ", "/G90G01G41 X-45. J1 D01F200"},
+    };
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NE(uses[i].title.find(want[i].card_codes), std::string::npos) << uses[i].title;
+      EXPECT_EQ(uses[i].dialog_d, plat::to_qstring(want[i].dialog_d));
+      EXPECT_NE(uses[i].check.find(want[i].check_title), std::string::npos);
+      EXPECT_NE(uses[i].check.find(want[i].check_circle), std::string::npos);
+    }
     w.close();
   }
   fs::current_path(cwd);
