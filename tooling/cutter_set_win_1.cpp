@@ -894,7 +894,9 @@ void Tcutter_set_win::menu_print_outClick() {
   {
     DispSwap swap(main, disp_);
     Tdisp_status& d = main ? *main : disp_;
-    open_PREVIEW_win(host_, g2_, d, left_margin_, selected_slot(), &pt, preview_dialogs_, this);
+    bool left_margin = d.T_SET_LEFT_SPACE != 0;
+    open_PREVIEW_win(host_, g2_, d, left_margin, selected_slot(), &pt, preview_dialogs_, this);
+    d.T_SET_LEFT_SPACE = left_margin ? 1 : 0;
   }
 }
 

@@ -106,7 +106,6 @@ class Tcutter_set_win : public QDialog, public Ttool_settings_window {
   bool magazine_file_ = false;
   int mode_ = 0;
   bool ready_ = false;
-  bool left_margin_ = true;
 
   QMenuBar* menu_ = nullptr;
   QComboBox* T_number = nullptr;

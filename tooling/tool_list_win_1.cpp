@@ -6,6 +6,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -206,6 +207,10 @@ TTOOL_LIST_win::TTOOL_LIST_win(Ttooling_host& host, QWidget* parent)
   chk_upper_ = check("chk_upper", "綴じ代を上につける", false);
   chk_left_ = check("chk_left", "綴じ代を左側につける", false);
   chk_left_->setChecked(true);
+  // the two binding margins are one choice
+  auto* margin = new QButtonGroup(this);
+  margin->addButton(chk_upper_);
+  margin->addButton(chk_left_);
   chk_TL_prev_ = check("chk_TL_prev", "(印刷プレビュー有)", false);
   chk_print_at_path_ = check("chk_print_at_path", "カッターパス・ワーク印刷有り", false);
   auto button = [this](const char* name, const char* text) {
@@ -321,6 +326,7 @@ void TTOOL_LIST_win::options_to_controls() {
   chk_ISO9000_->setChecked(o_.iso9000);
   chk_print_at_path_->setChecked(o_.print_at_path);
   chk_left_->setChecked(settings_.T_SET_LEFT_SPACE != 0);
+  chk_upper_->setChecked(settings_.T_SET_LEFT_SPACE == 0);
   chk_TL_prev_->setChecked(settings_.T_SET_TL_PREV_CHK != 0);
   building_ = false;
 }

@@ -49,6 +49,13 @@ class PanelAside {
   bool shown_;
 };
 
+// The window's settings copy starts from the main window's current tool-list and page
+// settings: other windows change them meanwhile (the print preview's binding margin and white
+// background), and the copy goes back into the main window's record when the window closes.
+void hand_TOOL_LIST_settings(const TSession& s, Ttool_settings_window& w) {
+  take_TOOL_LIST_settings(w.settings(), s.disp, false);
+}
+
 }  // namespace
 
 bool kougu_list_up(TSession& s, TVLM_ui& ui, TTOOL_HOLDER_tmp& m) {
@@ -97,6 +104,7 @@ void visible_TOOL_HOLDER_SET(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
   const std::string caption = s.nc().run.summary + " : " + s.file.status;
   const std::string nc_name =
       s.file.path.empty() ? std::string() : plat::utf8_to_cp932(s.file.path.filename().string());
+  hand_TOOL_LIST_settings(s, w);
   w.load(*m, caption, nc_name, false, mode);
   if (s.nc().run.th.T >= 0) w.select_tool(s.nc().run.th.T);
   if (mode == 51 && !w.show_TOOL_LIST(51)) {
@@ -148,6 +156,7 @@ void MainMenu_setup_magazine(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
     visible_TOOL_HOLDER_SET(s, ui, w, 0);
     return;
   }
+  hand_TOOL_LIST_settings(s, w);
   w.load(*lib.m, "setup magazin : " + path_text(lib.path.filename()),
          plat::utf8_to_cp932(lib.path.filename().string()), true, mode);
   if (w.run()) {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QAction>
@@ -49,6 +50,7 @@
 #include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
 #include "tests/support/user_click.h"
+#include "tests/support/velmor_window.h"
 
 namespace fs = std::filesystem;
 
@@ -556,12 +558,7 @@ TEST(VelmorToolWindows, TheCutOutDialogPreviewsTheCommentLineAndShowsOnlyTheUses
 
 namespace {
 
-// A click through a widget's top-level window.
-void click_in_window(QWidget* target, Qt::MouseButton b = Qt::LeftButton, QPoint at = QPoint(-1, -1)) {
-  QWidget* top = target->window();
-  if (at.x() < 0) at = target->rect().center();
-  QTest::mouseClick(top->windowHandle(), b, Qt::NoModifier, target->mapTo(top, at));
-}
+using testing_support::click_widget;
 
 // The right button on card `item` of the tool list, then the pop-up's item `name`.
 void card_popup_item(TTOOL_LIST_win* win, int item, const char* name) {
@@ -585,6 +582,30 @@ void card_popup_item(TTOOL_LIST_win* win, int item, const char* name) {
                                                area->viewport()->mapTo(top, QPoint(20, y)));
 }
 
+// The main window open on a copy of the sample and its tool file, over temporary program,
+// desktop and work folders.
+struct OnTheSample {
+  testing_support::TempDir prog, desk, work;
+  fs::path cwd = fs::current_path();
+  std::unique_ptr<Tvelmor> w;
+  OnTheSample() {
+    plat::set_data_folder(prog.path());
+    plat::set_desktop_folder(desk.path());
+    for (const char* name : {"SAMPLE01.NC", "SAMPLE01.nst"})
+      fs::copy_file(samples() / name, work / name);
+    w = std::make_unique<Tvelmor>();
+    w->set_start_file(work / "SAMPLE01.NC");
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  }
+  ~OnTheSample() {
+    w->close();
+    w.reset();
+    fs::current_path(cwd);
+  }
+  QAction* action(const char* name) { return w->findChild<QAction*>(QString::fromLatin1(name)); }
+};
+
 TClip_Edit* output_window() {
   for (QWidget* tw : QApplication::topLevelWidgets())
     if (auto* c = qobject_cast<TClip_Edit*>(tw)) return c;
@@ -597,70 +618,140 @@ TClip_Edit* output_window() {
 // code dialog and in the tool-check program: T2 sets no D of its own and keeps T1's D01, so
 // its check circles with D01.
 TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCodes) {
-  testing_support::TempDir prog, desk, work;
-  const fs::path cwd = fs::current_path();
-  plat::set_data_folder(prog.path());
-  plat::set_desktop_folder(desk.path());
-  for (const char* name : {"SAMPLE01.NC", "SAMPLE01.nst"})
-    fs::copy_file(samples() / name, work / name);
-  {
-    Tvelmor w;
-    w.set_start_file(work / "SAMPLE01.NC");
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    QAction* list = w.findChild<QAction*>(QStringLiteral("menu_tool_list_1"));
-    ASSERT_TRUE(list && list->isEnabled());
-    struct Use {
-      std::string title;       // the card's
-      QString dialog_d;        // the code dialog's D ("" when its row is hidden)
-      std::string check;       // the tool-check program
-    };
-    std::vector<Use> uses;
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  QAction* list = w.findChild<QAction*>(QStringLiteral("menu_tool_list_1"));
+  ASSERT_TRUE(list && list->isEnabled());
+  struct Use {
+    std::string title;       // the card's
+    QString dialog_d;        // the code dialog's D ("" when its row is hidden)
+    std::string check;       // the tool-check program
+  };
+  std::vector<Use> uses;
+  on_modal(&w, [&](QWidget* d) {
+    auto* win = dynamic_cast<TTOOL_LIST_win*>(d);
+    auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+    auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+    if (!win || !use_turn || !close || !QTest::qWaitForWindowExposed(d)) {
+      ADD_FAILURE() << "not the tool list";
+      d->close();
+      return;
+    }
+    if (!use_turn->isChecked()) click_widget(use_turn);
+    for (std::size_t i = 0; i < win->model().items.size(); ++i) {
+      Use u;
+      u.title = win->model().items[i].title;
+      on_modal_of<TSUB_TDH_PSET_win>(&w, [&u](TSUB_TDH_PSET_win* dlg) {
+        if (dlg->Label_D->isVisible()) u.dialog_d = dlg->Label_D->text();
+        click_widget(dlg->Button1);
+      });
+      card_popup_item(win, static_cast<int>(i), "N3");
+      on_modal_of<TTOOL_COND_CHK_win>(&w, [](TTOOL_COND_CHK_win* dlg) { click_widget(dlg->Button1); });
+      card_popup_item(win, static_cast<int>(i), "N4");
+      if (TClip_Edit* out = output_window()) u.check = plat::from_qstring(out->re1->toPlainText());
+      uses.push_back(u);
+    }
+    click_widget(close);
+  });
+  list->trigger();
+  ASSERT_EQ(uses.size(), 2u);
+  struct Want {
+    const char* card_codes;  // after "(%2d) T%.2d "
+    const char* dialog_d;
+    const char* check_title;
+    const char* check_circle;  // the diameter check's first line
+  };
+  const Want want[] = {
+      {"D01H01", "D01", "M00 (  1 : T01 D01 H01 ", "/G90G01G41 X-40. J1 D01F200"},
+      {"D01H02", "D01", "M00 (  2 : T02 D01 H02 ", "/G90G01G41 X-45. J1 D01F200"},
+  };
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NE(uses[i].title.find(want[i].card_codes), std::string::npos) << uses[i].title;
+    EXPECT_EQ(uses[i].dialog_d, plat::to_qstring(want[i].dialog_d));
+    EXPECT_NE(uses[i].check.find(want[i].check_title), std::string::npos);
+    EXPECT_NE(uses[i].check.find(want[i].check_circle), std::string::npos);
+  }
+}
+
+namespace {
+
+// The menu of a window's menu bar that holds `item`.
+QMenu* menu_holding(QMenuBar* bar, QAction* item) {
+  for (QMenu* m : bar->findChildren<QMenu*>())
+    if (m->actions().contains(item)) return m;
+  return nullptr;
+}
+
+}  // namespace
+
+// The binding margin is the main window's one value: chosen in the print preview, it is what
+// the tool set-up's tool list shows, and the set-up closed with "設定中止" leaves it as chosen,
+// so the preview opened again shows it too. Each round chooses the other margin.
+TEST(VelmorToolWindows, TheBindingMarginChosenInThePreviewOutlivesTheToolSetUp) {
+  using testing_support::BoxAnswer;
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  TSession& s = w.session();
+  QAction* preview = w.findChild<QAction*>(QStringLiteral("orBMP1"));
+  QAction* setup = w.findChild<QAction*>(QStringLiteral("menu_tool_set"));
+  ASSERT_TRUE(preview && setup);
+  // In the preview: the margin item `choose` (none: only looked at), and what is checked.
+  auto in_preview = [&](const char* choose) {
+    std::string checked;
     on_modal(&w, [&](QWidget* d) {
-      auto* win = dynamic_cast<TTOOL_LIST_win*>(d);
-      auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
-      auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-      if (!win || !use_turn || !close || !QTest::qWaitForWindowExposed(d)) {
-        ADD_FAILURE() << "not the tool list";
+      auto* bar = d->findChild<QMenuBar*>();
+      auto* upper = d->findChild<QAction*>(QStringLiteral("chk_upper"));
+      auto* left = d->findChild<QAction*>(QStringLiteral("chk_left"));
+      auto* close = d->findChild<QPushButton*>(QStringLiteral("close_btn"));
+      if (!bar || !upper || !left || !close || !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the print preview";
         d->close();
         return;
       }
-      if (!use_turn->isChecked()) click_in_window(use_turn);
-      for (std::size_t i = 0; i < win->model().items.size(); ++i) {
-        Use u;
-        u.title = win->model().items[i].title;
-        on_modal_of<TSUB_TDH_PSET_win>(&w, [&u](TSUB_TDH_PSET_win* dlg) {
-          if (dlg->Label_D->isVisible()) u.dialog_d = dlg->Label_D->text();
-          click_in_window(dlg->Button1);
-        });
-        card_popup_item(win, static_cast<int>(i), "N3");
-        on_modal_of<TTOOL_COND_CHK_win>(&w, [](TTOOL_COND_CHK_win* dlg) { click_in_window(dlg->Button1); });
-        card_popup_item(win, static_cast<int>(i), "N4");
-        if (TClip_Edit* out = output_window()) u.check = plat::from_qstring(out->re1->toPlainText());
-        uses.push_back(u);
+      if (choose) {
+        QAction* item = d->findChild<QAction*>(QString::fromLatin1(choose));
+        EXPECT_TRUE(testing_support::click_menu_item(bar, menu_holding(bar, item), item));
       }
-      click_in_window(close);
+      checked = upper->isChecked() ? "chk_upper" : left->isChecked() ? "chk_left" : "";
+      click_widget(close);
     });
-    list->trigger();
-    ASSERT_EQ(uses.size(), 2u);
-    struct Want {
-      const char* card_codes;  // after "(%2d) T%.2d "
-      const char* dialog_d;
-      const char* check_title;
-      const char* check_circle;  // the diameter check's first line
-    };
-    const Want want[] = {
-        {"D01H01", "D01", "M00 (  1 : T01 D01 H01 ", "/G90G01G41 X-40. J1 D01F200"},
-        {"D01H02", "D01", "M00 (  2 : T02 D01 H02 ", "/G90G01G41 X-45. J1 D01F200"},
-    };
-    for (std::size_t i = 0; i < 2; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_NE(uses[i].title.find(want[i].card_codes), std::string::npos) << uses[i].title;
-      EXPECT_EQ(uses[i].dialog_d, plat::to_qstring(want[i].dialog_d));
-      EXPECT_NE(uses[i].check.find(want[i].check_title), std::string::npos);
-      EXPECT_NE(uses[i].check.find(want[i].check_circle), std::string::npos);
-    }
-    w.close();
+    preview->trigger();
+    return checked;
+  };
+  for (const char* margin : {"chk_left", "chk_upper"}) {
+    SCOPED_TRACE(margin);
+    const std::uint8_t want = std::string(margin) == "chk_left" ? 1 : 0;
+    EXPECT_EQ(in_preview(margin), margin);
+    ASSERT_EQ(s.disp.T_SET_LEFT_SPACE, want);
+    // The set-up's tool list shows the margin; the set-up is left without saving.
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+    std::string listed;
+    on_modal(&w, [&](QWidget* d) {
+      auto* list_btn = d->findChild<QPushButton*>(QStringLiteral("LIST_btn"));
+      auto* cancel = d->findChild<QPushButton*>(QStringLiteral("Button1"));
+      if (!qobject_cast<Tcutter_set_win*>(d) || !list_btn || !cancel ||
+          !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the tool set-up";
+        d->close();
+        return;
+      }
+      on_modal_of<TTOOL_LIST_win>(&w, [&](TTOOL_LIST_win* list) {
+        auto* upper = list->findChild<QCheckBox*>(QStringLiteral("chk_upper"));
+        auto* left = list->findChild<QCheckBox*>(QStringLiteral("chk_left"));
+        if (upper && left)
+          listed = upper->isChecked() ? "chk_upper" : left->isChecked() ? "chk_left" : "";
+        click_widget(list->findChild<QPushButton*>(QStringLiteral("settei_btn")));
+      });
+      click_widget(list_btn);
+      click_widget(cancel);
+    });
+    setup->trigger();
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.all_answered());
+    EXPECT_EQ(listed, margin);
+    EXPECT_EQ(s.disp.T_SET_LEFT_SPACE, want);
+    EXPECT_EQ(in_preview(nullptr), margin);
   }
-  fs::current_path(cwd);
 }
