@@ -10,10 +10,12 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
+#include <QTranslator>
 #include <QUrl>
 #include <QWindow>
 #include <clocale>
@@ -268,6 +270,11 @@ bool QtLauncher::open(const std::filesystem::path& target) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // Numbers in texts never depend on the locale.
   std::setlocale(LC_NUMERIC, "C");
+  // Qt's own dialogs and buttons (file dialogs, box buttons, edit menus) speak Japanese.
+  auto* qt_texts = new QTranslator(this);
+  if (qt_texts->load(QStringLiteral("qtbase_ja"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(qt_texts);
   latches_ = new InputLatches(this);
   installEventFilter(latches_);
   prev_boxes_ = set_message_box_handler(&boxes_);

@@ -65,7 +65,8 @@ class QtLauncher : public Launcher {
 
 // QApplication with the exception trap: whatever escapes an event handler is handed to the
 // trap handler (the program's own box); without one a plain box is shown. LC_NUMERIC is
-// reset to "C" once the object exists, and the Qt platform services are installed.
+// reset to "C" once the object exists, Qt's own texts are Japanese, and the Qt platform
+// services are installed.
 class Application : public QApplication {
   Q_OBJECT
  public:

@@ -6,7 +6,10 @@
 
 #include <QCheckBox>
 #include <QAbstractScrollArea>
+#include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,6 +34,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
+#include "tests/support/real_boxes.h"
 #include "tooling/Work_set_win_2.h"
 #include "tooling/cutter_set_win_1.h"
 #include "tooling/path_color_set_win_1.h"
@@ -527,4 +531,35 @@ TEST(VelmorWindow, AProgramWithErrorsOpensWithTheLocationItemChecked) {
   ASSERT_TRUE(v.menu_item("View1", "menu_vis_loc"));
   EXPECT_EQ(s.disp.VIS_LOC_FLAG, 0);
   EXPECT_FALSE(v.action("menu_vis_loc")->isChecked());
+}
+
+// Qt's own dialogs speak the program's language: the work file dialog from the menu (after
+// the question about the works), with its buttons and labels.
+TEST(VelmorWindow, TheStandardDialogsSpeakJapanese) {
+  testing_support::TempDir src;
+  fs::copy_file(testing_support::sample_program(), src / "S.NC");
+  VelmorWindow v(src / "S.NC");
+  testing_support::RealBoxes boxes;
+  boxes.answer(testing_support::BoxAnswer::click(QMessageBox::Ok));
+  QStringList texts;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!d || !d->isVisible() || !d->windowHandle() || !d->windowHandle()->isExposed()) return;
+    watch.stop();
+    for (const auto* b : d->findChildren<QAbstractButton*>())
+      if (b->isVisible()) texts << b->text();
+    for (const auto* l : d->findChildren<QLabel*>())
+      if (l->isVisible()) texts << l->text();
+    QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+  });
+  watch.start();
+  ASSERT_TRUE(v.menu_item("MM_simulation", "MMW18_READ_ALL_WORKS"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty() && !QApplication::activeModalWidget(); },
+                              3000));
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  for (const char* t : {"開く(&O)", "キャンセル", "ファイル名(&N):", "ファイルの種類:"})
+    EXPECT_TRUE(texts.contains(plat::to_qstring(t))) << plat::cp932_to_utf8(t) << " in "
+                                                     << texts.join(u'|').toStdString();
 }
