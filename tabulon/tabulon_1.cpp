@@ -235,6 +235,12 @@ void TTabulon_main::connect_controls() {
   connect(COMBO_TB, &QComboBox::editTextChanged, this, [this](const QString& t) {
     if (plat::to_qstring(combo_text_) != t) combo_text_ = plat::from_qstring(t);
   });
+  // A typed name takes effect when the typing ends; one that no definition has gives way to
+  // the first definition, so that the box shows the definition a drop converts with.
+  connect(COMBO_TB->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+    const TTB_DATA* d = setup.current();
+    if (!d || tb_trim(d->name) != tb_trim(combo_text_)) MainMenuClick(COMBO_TB);
+  });
   connect(chk_Onum_NCD_SAVE, &QCheckBox::clicked, this, &TTabulon_main::chk_Onum_NCD_SAVEClick);
   connect(D_chk_vlm_exe, &QCheckBox::clicked, this, &TTabulon_main::chk_Onum_NCD_SAVEClick);
 }
@@ -550,7 +556,9 @@ void TTabulon_main::reload_setup(QObject*) {
   clear_display();
   if (setup.reload_TB_setup(setup_folder + "0_TB_setup.txt"))
     log_line("TB 設定データの再読み込みをしました。");
-  set_combo_text(" " + tb_trim(kept) + " ");
+  // the box shows the definition in use (the first one when the kept name is gone)
+  if (const TTB_DATA* d = setup.current()) set_combo_text(" " + tb_trim(d->name) + " ");
+  else set_combo_text(" " + tb_trim(kept) + " ");
 }
 
 // ---- drop -----------------------------------------------------------------------------------

@@ -171,7 +171,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   TVLM_tool_list tools;
   std::string name = name_in;
   if (tb_trim(name).empty()) name = view.combo_text();
-  if (!setup.select_TB_data(name, false))
+  if (!setup.select_TB_data_or_first(name, false))
     return fail(" ERR : 変換設定 " + tb_trim(name) + " が見つかりませんでした");
   const TTB_DATA def = *setup.current();
 

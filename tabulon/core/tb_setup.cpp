@@ -262,8 +262,10 @@ bool TTB_setup::reload_TB_setup(std::string_view setup_path) {
 bool TTB_setup::select_TB_data_or_first(std::string_view name, bool clear_log) {
   if (select_TB_data(name, clear_log)) return true;
   if (tb_data.empty()) return false;
-  view_.trace_line(" 警告 : 変換設定 " + tb_trim(name) + " がないため " + tb_trim(tb_data[0].name) +
-                   " を使います");
+  const std::string msg = " 警告 : 変換設定 " + tb_trim(name) + " がないため " +
+                          tb_trim(tb_data[0].name) + " を使います";
+  view_.trace_line(msg);
+  view_.log_line(msg);
   return select_TB_data(tb_data[0].name, false);
 }
 

@@ -74,7 +74,8 @@ class TTB_setup {
   bool reload_TB_setup(std::string_view setup_path);
   bool select_TB_data(std::string_view name, bool clear_log);
   // As select_TB_data; a name that no definition has (a saved or typed name of a definition
-  // that is gone) selects the first definition, which the list then shows.
+  // that is gone) selects the first definition, which the list then shows, and the log says
+  // so.
   bool select_TB_data_or_first(std::string_view name, bool clear_log);
   void combo_vis_TB_data();
   const TTB_DATA* current() const {

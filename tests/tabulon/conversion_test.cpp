@@ -319,7 +319,7 @@ TEST_F(ConversionTest, FailuresWriteNothing) {
        " ERR : " + root + "./0_TB_datas/sub.nc\r\n を読み込めませんでした"},
       {kSampleDefinition, "NONE.nc", "out", " ERR : " + root + "NONE.nc\r\n を読み込めませんでした"},
       {kSampleDefinition, "SAMPLE.nc", "gone", " ERR : " + root + "gone\r\n のフォルダがありませんでした"},
-      {"#TB other\r\n#TB-END\r\n", "SAMPLE.nc", "out", " ERR : 変換設定 test-2 用 が見つかりませんでした"},
+      {"; no definition\r\n", "SAMPLE.nc", "out", " ERR : 変換設定 test-2 用 が見つかりませんでした"},
       {kSampleDefinition, "CTRL.nc", "out", "CTRL.nc の 3 行目に制御コード (0x12) があります。"},
       {kSampleDefinition, "RAND.nc", "out", "RAND.nc の "},
       {"#TB test-2 用\r\n#TB-ADD-NCD ctrl sub.nc\r\n#TB-END\r\n", "SAMPLE.nc", "out",

@@ -55,3 +55,56 @@ TEST_F(TabulonMain, TheONumberCopyKeepsAnotherProgramOfTheName) {
 }
 
 }  // namespace
+
+// A definition name that no definition has, after a reload of a renamed definition or typed
+// into the box, gives way to the first definition: the box shows it and a drop converts with
+// it.
+TEST_F(TabulonMain, AGoneDefinitionNameGivesWayToTheFirst) {
+  write_ini("D_combo_TB_text= other \r\nD_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") +
+            "\r\n");
+  auto w = show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->program_folder = dir.path();
+  write_file(dir / "velmor", "");
+  QWindow* win = w->windowHandle();
+  auto* combo = child<QComboBox>(*w, "COMBO_TB");
+  auto at = [&](QWidget* c) { return c->mapTo(w.get(), c->rect().center()); };
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    bool shown_at_once;  // the box shows the first definition before the drop
+  };
+  const Case cases[] = {
+      {"renamed, then 設定の再読込",
+       [&] {
+         std::string def = kDefinition;
+         def.replace(def.find("#TB other"), 9, "#TB renamed");
+         write_file(dir / "0_TB_datas" / "def.txt", def);
+         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier,
+                           at(child<QPushButton>(*w, "Btn_9006")));
+       },
+       true},
+      {"typed",
+       [&] {
+         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, at(combo->lineEdit()));
+         QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+         for (char c : std::string("nosuch")) QTest::keyClick(win, c);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.act();
+    if (c.shown_at_once) {
+      EXPECT_EQ(plat::from_qstring(combo->currentText()), " test-2 用 ");
+      EXPECT_EQ(w->field(TB_field::D_ext), ".NCD");
+    }
+    user_drop(*w, {dir / "P1.nc"});
+    EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+    EXPECT_EQ(plat::from_qstring(combo->currentText()), " test-2 用 ");
+    EXPECT_EQ(w->field(TB_field::D_ext), ".NCD");
+    EXPECT_TRUE(fs::exists(dir / "chk" / "P1_VLM.NCD"));
+    fs::remove(dir / "chk" / "P1_VLM.NCD");
+  }
+  w->close();
+}
