@@ -78,6 +78,10 @@ bool is_subprogram_M(const Token& t) {
   return t.letter == 'M' && (t.value == 98 || t.value == 99);
 }
 
+bool is_end_M(const Token& t) {
+  return t.letter == 'M' && (t.value == 2 || t.value == 30 || t.value == 98 || t.value == 99);
+}
+
 // "D" + new number + "(D12)"; the word itself when the new number is empty.
 void append_renumbered(std::string& out, const Token& t, std::string_view new_number) {
   if (new_number.empty()) {
@@ -96,7 +100,8 @@ bool is_coordinate_letter(char c) {
 }  // namespace
 
 void TNC_subprogram_rewriter::Convert_O_M98_to_comment(std::string_view line, bool reset,
-                                                       std::string& out, bool keep_percent) {
+                                                       std::string& out, bool keep_percent,
+                                                       TNC_end_codes ends) {
   out.clear();
   if (reset) {
     first_O_ = false;
@@ -111,7 +116,9 @@ void TNC_subprogram_rewriter::Convert_O_M98_to_comment(std::string_view line, bo
         out += t.text;
         first_O_ = true;
       }
-    } else if (t.kind == Token::Word && is_subprogram_M(t)) {
+    } else if (t.kind == Token::Word &&
+               (ends == TNC_end_codes::all ? is_end_M(t)
+                                           : ends == TNC_end_codes::calls && is_subprogram_M(t))) {
       append_as_comment(out, t.text);
     } else {
       out += t.text;

@@ -19,17 +19,26 @@
 #include <string>
 #include <string_view>
 
+// Which end codes of a line the subprogram expansion turns into comments. The last of
+// M02, M30, M98 and M99 in a line decides what the line does, so a line that made a call
+// or a return loses all four (the expanded text neither ends nor calls there), and a line
+// whose call or return the expanded text must still make (an M99 that ends the main
+// program, an M98 refused for want of P) keeps them all.
+enum class TNC_end_codes { calls, all, none };
+
 // Subprogram expansion. The rewriter keeps the first program number of one copy-out run
 // and turns every later O word into a comment; one object serves one run.
 class TNC_subprogram_rewriter {
  public:
   // With `reset`: forgets the first O and leaves `out` empty. Otherwise the first O word
   // since the reset is kept, every later one becomes "(O..)", M98 and M99 become "(M98)"
-  // and "(M99)"; the P and L words of a call stay. With `keep_percent` a "%" stays where it
-  // is: the line of a block the interpreter passes over is copied byte for byte, and a
-  // dropped "%" would join the characters around it into a word.
+  // and "(M99)" (and M02 and M30 too, by `ends`); the P and L words of a call stay. With
+  // `keep_percent` a "%" stays where it is: the line of a block the interpreter passes over
+  // is copied byte for byte, and a dropped "%" would join the characters around it into a
+  // word.
   void Convert_O_M98_to_comment(std::string_view line, bool reset, std::string& out,
-                                bool keep_percent = false);
+                                bool keep_percent = false,
+                                TNC_end_codes ends = TNC_end_codes::calls);
   bool first_O_seen() const { return first_O_; }
 
  private:

@@ -58,9 +58,29 @@ std::bitset<100> line_G_codes(std::string_view s) {
   return g;
 }
 
-bool is_prog_end(const NCD_DATA& d, int line) {
-  return (d.line(line).status & NCD_ST_END_FIELD) == NCD_ST_PROG_END &&
-         (d.line(line).status & NCD_ST_ERROR) == 0;
+// The block just run ended the program: M02, M30, or M99 in the main program. A block the
+// interpreter refused never acts on its end code.
+bool program_ended(const NCD_DATA& d) { return d.exec.status == NCD_ST_ERROR; }
+
+// Which end codes of the line just run the expanded text keeps as codes. A made call or
+// return is expanded, and the codes before the last one did nothing: none of them may end
+// the text or call there. The text is flat, so it makes an M99 that ends the main program,
+// and an M98 refused for want of P, the same way.
+TNC_end_codes end_codes_of(const NCD_DATA& d, int line) {
+  const NCD_LINE rec = d.line(line);
+  const std::uint16_t st = d.exec.status, field = rec.status & NCD_ST_END_FIELD;
+  if ((rec.status & NCD_ST_ERROR) || st == NCD_ERR_SUB_NO_P ||
+      (st == NCD_ST_ERROR && field == NCD_ST_RETURN))
+    return TNC_end_codes::none;
+  if ((field == NCD_ST_CALL || field == NCD_ST_RETURN) && !(st & NCD_ST_ERROR))
+    return TNC_end_codes::all;
+  return TNC_end_codes::calls;
+}
+
+// A call refused otherwise than for want of P: the flat text cannot be refused the same way.
+bool refused_call(std::uint16_t st) {
+  return st == NCD_ERR_SUB_DEPTH || st == NCD_ERR_SUB_LOOP || st == NCD_ERR_SUB_MISSING ||
+         st == NCD_ERR_REPEATS;
 }
 
 // The state of one copy-out run.
@@ -184,6 +204,18 @@ class Converter {
   // every other character as the store holds it.
   bool rewrite_line(int line, const std::string& text, const std::string& kept, int k,
                     COPY_OUT_RESULT& r);
+  bool convert_line(int line, const std::string& text, const std::string& kept, int k,
+                    COPY_OUT_RESULT& r);
+  // A tool change puts the tool back at the program's start point, untransformed, in the
+  // copy as in the original: the next moves go from there, and the next line with
+  // coordinates leads with the distance code.
+  void tool_changed() {
+    last_ = counts_of(d_.exec.cur, 0);
+    const bool o = d_.comments.origin_given;
+    known_ = {o, o, o};
+    force_ = {true, true, true};
+    lead_ = true;
+  }
 
   NCD_DATA& d_;
   const COPY_OUT_PARAMS& p_;
@@ -202,6 +234,17 @@ class Converter {
 };
 
 bool Converter::rewrite_line(int line, const std::string& text, const std::string& kept, int k,
+                             COPY_OUT_RESULT& r) {
+  // The change is made where the block ran through to its end: a dwell or a copied line
+  // changes the tool too, a block refused on its way does not.
+  const bool changed = (d_.line(line).status & NCD_ST_TOOL_CHANGE) &&
+                       (d_.exec.saved_status & NCD_ST_TOOL_CHANGE);
+  if (!convert_line(line, text, kept, k, r)) return false;
+  if (changed) tool_changed();
+  return true;
+}
+
+bool Converter::convert_line(int line, const std::string& text, const std::string& kept, int k,
                              COPY_OUT_RESULT& r) {
   NCD_EXEC& e = d_.exec;
   const NCD_LINE rec = d_.line(line);
@@ -232,6 +275,11 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
   if (g[52]) {
     copied_line(line, kept);
     r = refuse("G52 (ローカル座標系) を含むデータは変換できません");
+    return false;
+  }
+  if (refused_call(e.status)) {
+    copied_line(line, kept);
+    r = refuse(fmt_int("%lld 行目のサブプログラム呼び出しはエラーになるため、展開できません", line + 1));
     return false;
   }
   if (g[92]) {
@@ -310,6 +358,21 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
     return false;
   }
   const bool positions = any_named && !nosim;
+  // The copy stands at the program's start point, untransformed, until the tool's first
+  // move. A line to a point ends where it should from anywhere, but an arc (its centre is
+  // relative to where it starts) and a compensated move (its offset turns with its
+  // direction) would go elsewhere from there.
+  if (transformed_ && !nosim && !cycle) {
+    const Counts from = counts_of(e.prev, k);
+    const std::uint16_t comp = e.saved_flags & NCD_WF_COMP_FIELD;
+    const bool arc = ncd_is_arc(motion) && (lf & NCD_WF_ARC);
+    const bool compensated = (comp == NCD_WF_G41 || comp == NCD_WF_G42) && (named[0] || named[1]);
+    if ((arc || compensated) && (from[0] != last_[0] || from[1] != last_[1])) {
+      copied_line(line, kept);
+      r = refuse(fmt_int("%lld 行目の円弧・工具径補正の移動は開始位置からのため変換できません", line + 1));
+      return false;
+    }
+  }
   // Which axes the line places absolutely, and what that leaves known.
   std::array<bool, 3> absolute{};
   bool was_unknown = false;
@@ -338,7 +401,10 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
   known_ = known_after;
 
   const Counts c = counts_of(to, k);
-  const bool as_g90 = !out_g91_ || (out_g91_ && was_unknown);
+  // A G90 cycle repeated by L drills every repeat at its one point: an increment would
+  // step on by itself at each.
+  const bool repeated = cycle && !inc && w.has(NCD_MB_L) && w.v(NCD_MB_L) > 1;
+  const bool as_g90 = !out_g91_ || was_unknown || repeated;
   std::string words;
   bool any_word = false;
   const std::uint16_t comp_field = e.flags & NCD_WF_COMP_FIELD;
@@ -397,15 +463,6 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
       any_word = true;
     }
   }
-  if (tool_change) {
-    // A tool change puts the tool back at the program's start point, untransformed, in the
-    // copy as in the original: the next moves go from there.
-    last_ = counts_of(e.cur, 0);
-    const bool o = d_.comments.origin_given;
-    known_ = {o, o, o};
-    force_ = {true, true, true};
-  }
-
   Swap_G2G3_G41G42(text, mirror_, head_, tail_);
   std::string& o = out_.open_line();
   tag(o, "( %5d ) ", line);
@@ -418,7 +475,6 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
     lead_ = as_g90 && out_g91_;  // back to G91 at the next line
   }
   out_.close_line();
-  if (tool_change) lead_ = true;
   if (refused_in_place) {
     last_ = last_before;
     known_ = known_before;
@@ -437,7 +493,9 @@ COPY_OUT_RESULT Converter::run() {
   force_ = {true, true, true};
   std::size_t next_progress = kProgressLines;
   long long blocks = 0;
+  bool ran_off = false;  // the last copy ran off the program's last line
   for (int k = 1; k <= times_; ++k) {
+    ran_off = false;
     Reset_NCD_exec(d);
     d.run.st = NCD_RUN_STATE{};
     if (k == 1) {
@@ -458,16 +516,20 @@ COPY_OUT_RESULT Converter::run() {
     for (;;) {
       const int before = d.pos.block_count;
       const bool ended = exec_NCD_block(d, false);
-      if (d.pos.block_count == before) break;  // nothing left to run
+      if (d.pos.block_count == before) {  // nothing left to run
+        ran_off = true;
+        break;
+      }
       const int line = d.pos.cur_line;
-      const bool end_block = is_prog_end(d, line);
+      const bool end_block = program_ended(d);
       if (end_block && k < times_) break;
       get_NCD_line_text(d, line, raw);
+      const TNC_end_codes ends = end_codes_of(d, line);
       if (p_.mode != CO_SUBPRO) {
         TNC_subprogram_rewriter same = sub_;  // decides the O words as for `text`
-        same.Convert_O_M98_to_comment(raw, false, kept, true);
+        same.Convert_O_M98_to_comment(raw, false, kept, true, ends);
       }
-      sub_.Convert_O_M98_to_comment(raw, false, text);
+      sub_.Convert_O_M98_to_comment(raw, false, text, false, ends);
       if (p_.mode == CO_SUBPRO) {
         std::string& o = out_.open_line();
         tag(o, "( %5d ) ", line);
@@ -490,6 +552,10 @@ COPY_OUT_RESULT Converter::run() {
       if (end_block || ended) break;
     }
   }
+  // A program may run off its last line without an end. The saved copy goes on with the
+  // file's closing "%", a block the original does not have: compensation would look
+  // ahead onto it instead of onto the end. An end in its place makes the same.
+  if (ran_off) out_.add("M30");
   return r;
 }
 
@@ -638,7 +704,7 @@ bool list_TOOL_segments(NCD_DATA& d, TText_lines& out, int r, const std::string&
     o += b;
     o += text;
     out.close_line();
-    if (is_prog_end(d, line) || d.pos.block_count >= rec.last_block) break;
+    if (program_ended(d) || d.pos.block_count >= rec.last_block) break;
     if (++blocks % kEscapeBlocks == 0 && plat::escape_pressed()) {
       out.add(kStopped);
       break;

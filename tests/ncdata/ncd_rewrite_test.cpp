@@ -51,6 +51,12 @@ TEST(SubprogramRewriter, KeepsTheFirstOAndCommentsTheRest) {
   // A line copied byte for byte keeps its "%": dropped, it would join X10. and 5.
   rw.Convert_O_M98_to_comment("G01 X10.%5 M99", false, out, true);
   EXPECT_EQ(out, "G01 X10.%5 (M99)");
+  // A line that made its call keeps none of its end codes; one that must still end (or be
+  // refused) keeps them all.
+  rw.Convert_O_M98_to_comment("M30 M98 P2 M3 M2", false, out, false, TNC_end_codes::all);
+  EXPECT_EQ(out, "(M30) (M98) P2 M3 (M2)");
+  rw.Convert_O_M98_to_comment("O7 M02 M99", false, out, false, TNC_end_codes::none);
+  EXPECT_EQ(out, "(O7) M02 M99");
 
   // A reset starts a new run: its first O is kept again.
   rw.Convert_O_M98_to_comment("O5", true, out);

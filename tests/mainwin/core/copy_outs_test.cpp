@@ -184,6 +184,13 @@ TEST(CutOut, EscapeAtTheThousandthBlockEndsTheLinesEarly) {
   EXPECT_EQ(v.back(), "( ENDED : T= 1 )");
 }
 
+TEST(CutOut, ARefusedBlockWithAnEndGoesOnToTheEndOfTheUse) {
+  auto d = load_program(steps_program("T1 M06\r\nG01 Z-1. F100\r\nG02 X5. Y5. I10. J0 M02\r\n", 1, "G01 X3."));
+  TText_lines out;
+  ASSERT_TRUE(list_TOOL_segments(*d, out, 1, "", -1, -1, -1));
+  EXPECT_NE(out.bytes().find("(     6 ) G01 X3."), std::string::npos) << out.bytes();
+}
+
 // ---- the tool-check program --------------------------------------------------------------
 
 TEST(ToolCheck, ToolBlocksAndErrors) {
@@ -544,7 +551,7 @@ std::vector<Block> trace(NCD_DATA& d, bool tagged) {
     for (int i = 0; i < mv.count; ++i)
       if (mv.m[i].compensated) b.comp.push_back(mv.m[i]);
     if (b.line >= 0) v.push_back(b);
-    if (ended || (d.exec.status == NCD_ST_ERROR && (rec.status & NCD_ST_END_FIELD) == NCD_ST_PROG_END)) break;
+    if (ended || d.exec.status == NCD_ST_ERROR) break;  // M02, M30, or M99 in the main program
   }
   return v;
 }
@@ -699,6 +706,15 @@ TEST(CopyOutOracle, CopiesMoveOnlyWhereTheOriginalMoves) {
       // stands its end is off its circle, and the original refuses it.
       {"a skipped line before an arc by I and J", "G41 D1 G01 X10. Y0\r\nX20. Y5. Z-1*.402\r\nG03 X30. Y15. I0 J10.\r\nG01 Y20.\r\nG40 X0 Y0\r\n", true},
       {"a skipped line before an arc, without compensation", "G01 X10. Y5. Z-1*.402\r\nG02 X20. Y5. I5. J0\r\nG01 X3.\r\n", false},
+      // A refused block never acts on its end code: the program goes on after it.
+      {"a refused arc with M02", "G02 X5. Y5. I10. J0 M02\r\nG01 X3.\r\n", false},
+      {"a refused peck cycle with M30", "G00 Z5.\r\nG99 G83 X10. Y5. Z-5. R2. F100 M30\r\nG80\r\nG01 X3.\r\n", false},
+      // The last end code of a line decides what it does; M98 without P is refused.
+      {"M30 before the call that the line makes", "M30 M98 P2\r\nG01 X5.\r\nM30\r\nO2\r\nG01 Y3.\r\nM99\r\n", false},
+      {"a return with M02 before it", "M98 P2\r\nG01 X5.\r\nM30\r\nO2\r\nG01 Y3.\r\nM02 M99\r\n", false},
+      {"M98 without P in a compensated move", "G42 M98 X10.\r\nG01 Y10.\r\nG40 X0 Y0\r\n", true},
+      {"an end and a call on a line the tokenizer refuses", "M30G4M98-10. Y-10.\r\nG01 X5.\r\n", false},
+      {"M99 in the main program", "G01 X5.\r\nM99\r\nG01 Y7.\r\n", false},
   };
   for (const C& c : cases) {
     auto d = load_program(head + c.body + "M30\r\n", c.comp);
@@ -716,6 +732,48 @@ TEST(CopyOutOracle, CopiesMoveOnlyWhereTheOriginalMoves) {
     EXPECT_EQ(v[5], "(*    6*) G90G02 X5. Y5. I10. J0");
     EXPECT_EQ(v[6], "(*    7*) G90G01 X10.%5 F100");
     EXPECT_EQ(v[7], "(*    8*) G90 0G92 Y5.");
+  }
+}
+
+// Whole programs whose start, tool change or end once made their copies move elsewhere. A
+// copy that starts an arc or a compensated move where the original does not (the moved and
+// turned-about-a-point copies stand at the untransformed start point) is refused instead,
+// with the line in its message.
+TEST(CopyOutOracle, WholeProgramsMoveAsTheirOriginal) {
+  struct C {
+    const char* what;
+    std::string text;
+    bool comp;
+    std::vector<int> refused;  // modes refused at the line `at`
+    int at;
+  };
+  const std::string origin = "(VLM ORIGN X0Y0Z100.)\r\n";
+  const std::vector<C> cases = {
+      {"a G90 cycle repeated by L",
+       "G90 G00 X0 Y0 Z5.\r\nG98 G83 X10. Y5. Z-1. R2. Q3. L2 F200\r\nG80\r\nG00 X0 Y0\r\nM30\r\n", false, {}, 0},
+      {"a tool change on a dwell line",
+       "%\r\n" + origin + "G90 G00 Z5.\r\nG04 T5 M06\r\nG00 X-10. Y-10. Z5.\r\nG01 X1.\r\nM30\r\n", false, {}, 0},
+      {"a program that runs off its last line", origin + "G41Y3\r\n\r\nM3\r\n", true,
+       {CO_ROTATE, CO_MOVE}, 2},
+      {"an arc from the start point", "%\r\n" + origin + "T1 M06\r\nG02 X10. Y0 I5. J0 F100\r\nM30\r\n",
+       false, {CO_ROTATE, CO_MOVE}, 4},
+      {"a fifth call in a row", "%\r\n" + origin + "M98 P1\r\nM30\r\nO1\r\nM98 P2\r\nM99\r\nO2\r\nM98 P3\r\n"
+       "M99\r\nO3\r\nM98 P4\r\nM99\r\nO4\r\nM98 P5\r\nM99\r\nO5\r\nG01 X1. F100\r\nM99\r\n", false,
+       {CO_G91, CO_G90, CO_ROTATE, CO_MOVE, CO_X_MIRROR, CO_Y_MIRROR, CO_TURN_90, CO_TURN_180}, 15},
+  };
+  for (const C& c : cases) {
+    auto d = load_program(c.text, c.comp);
+    const std::vector<Block> orig = trace(*d, false);
+    for (const Xform& x : kAllModes) {
+      std::string copy;
+      const std::string diff = first_difference(orig, *d, x, c.comp, &copy);
+      if (std::find(c.refused.begin(), c.refused.end(), x.mode) == c.refused.end()) {
+        EXPECT_EQ(diff, "") << c.what << "\n" << copy;
+      } else {
+        EXPECT_NE(diff.find("refused: " + std::to_string(c.at) + " 行目"), std::string::npos)
+            << c.what << ": " << diff;
+      }
+    }
   }
 }
 
