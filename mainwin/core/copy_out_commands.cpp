@@ -4,6 +4,7 @@
 #include "mainwin/core/convert_params.h"
 #include "mainwin/core/copy_outs.h"
 #include "mainwin/core/host_adapter.h"
+#include "mainwin/core/popup_commands.h"
 #include "mainwin/core/session.h"
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
@@ -66,6 +67,9 @@ void register_copy_out_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
   for (int tag : {20, 33, 34, 35, 36, 37, 38, 39, 40}) {
     const int mode = copy_out_mode_of_tag(tag);
     t.add(VLM_handler::list_popup, tag,
-              [&s, &ui, &chooser, mode] { NCD_copy_out(s, ui, chooser, mode); });
+              [&s, &ui, &chooser, mode] {
+                NCD_copy_out(s, ui, chooser, mode);
+                clear_listing_selection(ui);
+              });
   }
 }

@@ -35,6 +35,13 @@ void clear_selection(NCD_EDIT_LIST& l) { put_selection(l, VLM_selection{}); }
 
 }  // namespace
 
+void clear_listing_selection(TVLM_ui& ui) {
+  NCD_EDIT_LIST* l = ui.listing().edit_list();
+  if (!l) return;
+  clear_selection(*l);
+  Redraw_NCD_list(*l);
+}
+
 bool insert_before_current(TSession& s, TVLM_ui& ui, const std::string& text) {
   NCD_DATA& d = s.nc();
   if (text.empty()) return false;
@@ -149,12 +156,7 @@ void register_popup_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui) {
     clear_selection(*l);
     Redraw_NCD_list(*l);
   });
-  t.add(H::list_popup, 12, [listing] {
-    NCD_EDIT_LIST* l = listing();
-    if (!l) return;
-    clear_selection(*l);
-    Redraw_NCD_list(*l);
-  });
+  t.add(H::list_popup, 12, [&ui] { clear_listing_selection(ui); });
   t.add(H::list_popup, 13, [&s, &ui, listing] {
     NCD_EDIT_LIST* l = listing();
     if (!l) return;

@@ -21,5 +21,8 @@ std::string dummy_tool_offer(const TSession& s);
 // current line follows the deletion rule. False when nothing was deleted.
 bool delete_lines(TSession& s, TVLM_ui& ui, int first, int last);
 
+// Clears the listing's selection and redraws the listing.
+void clear_listing_selection(TVLM_ui& ui);
+
 // Registers pop-up Tags 1..5, 8, 10..14 and 19.
 void register_popup_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui);

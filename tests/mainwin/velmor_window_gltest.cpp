@@ -23,6 +23,7 @@
 #include "mainwin/core/menu_table.h"
 #include "mainwin/core/view_fit.h"
 #include "mainwin/core/view_tool.h"
+#include "mainwin/list_panel_1.h"
 #include "mainwin/memo_window_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/view/view_gl.h"
@@ -427,6 +428,25 @@ TEST(VelmorWindow, SettingsWindowsComeUpWithThePanelAway) {
     EXPECT_TRUE(panel.isVisible());
     if (c.keeps_folder) EXPECT_EQ(fs::current_path(), folder);
   }
+}
+
+// A copy-out started from the File menu clears the listing's selection.
+TEST(VelmorWindow, ACopyOutClearsTheListingsSelection) {
+  VelmorWindow v(testing_support::sample_program());
+  const NCD_EDIT_LIST& list = v.w->listing().list();
+  // Everything selected through the listing's pop-up.
+  QWidget* row = v.w->listing().panel()->row(2);
+  QTest::mouseClick(v.w->windowHandle(), Qt::RightButton, {}, row->mapTo(v.w, QPoint(5, 5)));
+  QMenu* popup = v.w->p_menu1();
+  ASSERT_TRUE(QTest::qWaitFor([popup] { return popup->isVisible() && popup->windowHandle(); }, 1000));
+  QTest::qWait(20);
+  QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                    popup->actionGeometry(v.action("N30")).center());
+  ASSERT_EQ(list.sel_start, 1);
+  ASSERT_EQ(list.sel_end, v.s().nc().line_count);
+  ASSERT_TRUE(v.menu_item("File1", "MM_37_X_MIRROR"));
+  EXPECT_EQ(list.sel_start, 0);
+  EXPECT_EQ(list.sel_end, 0);
 }
 
 TEST(VelmorWindow, ACardDoubleClickedInTheToolListOpensTheToolSettingsOnItsTool) {
