@@ -433,6 +433,25 @@ bool Tsim_panels::panel_visible() { return panel_->isVisible(); }
 
 void Tsim_panels::set_panel_visible(bool on) { panel_->setVisible(on); }
 
+void Tsim_panels::set_controler_border_icons(bool on) {
+  constexpr Qt::WindowFlags hints = Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                    Qt::WindowCloseButtonHint | Qt::WindowContextHelpButtonHint;
+  const Qt::WindowFlags now = panel_->windowFlags();
+  if (!(now & Qt::CustomizeWindowHint) == on) return;
+  // Without own hints the window takes the default title bar with its buttons.
+  Qt::WindowFlags f = now & ~hints;
+  if (!on) f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;  // a title bar without buttons
+  // New flags hide the window: it comes back where it was.
+  const bool shown = panel_->isVisible();
+  const QPoint at = panel_->pos();
+  panel_->setWindowFlags(f);
+  if (shown) {
+    panel_->move(at);
+    panel_->show();
+  }
+}
+
 void Tsim_panels::set_panel_settings_enabled(bool on) { panel_->pnl2->setEnabled(on); }
 
 void Tsim_panels::enable_main_controls(bool on) {

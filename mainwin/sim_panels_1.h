@@ -60,6 +60,7 @@ class Tsim_panels : public QObject,
   void panel_zoom(double zoom) override;
   void panel_sync_switches() override;
   void set_controler_visible(bool on) override { set_panel_visible(on); }
+  void set_controler_border_icons(bool on) override;
   bool controler_visible() override { return panel_visible(); }
   void work_window_point(const std::string& point) override;
   void work_window_text(const std::string& text) override;

@@ -146,6 +146,7 @@ void set_invis_menu_mode(TSession& s, TVLM_ui& ui, bool on) {
     }
   }
   for (const char* c : menu_mode_hidden_components()) ui.menus().set_item_visible(c, !on);
+  ui.panel().set_controler_border_icons(!on);
   ui.frame().set_menus_hidden(on);
 }
 

@@ -115,6 +115,8 @@ class TVLM_panel_ui {
   // The control panel window shown or hidden, and whether it is shown.
   virtual void set_controler_visible(bool on) = 0;
   virtual bool controler_visible() = 0;
+  // The control panel's title-bar buttons shown (the default) or removed.
+  virtual void set_controler_border_icons(bool on) = 0;
   // The work window's measured point "( x , y , z)" and its text box (CP932, CR LF).
   virtual void work_window_point(const std::string& point) = 0;
   virtual void work_window_text(const std::string& text) = 0;

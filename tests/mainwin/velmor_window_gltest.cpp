@@ -386,6 +386,27 @@ TEST(VelmorWindow, TheMenuHidingModeHidesTheCopyOutsAndTheSettings) {
   EXPECT_TRUE(v.menu("View1")->menuAction()->isVisible());
 }
 
+// The menu-hiding mode shows the control panel without its title-bar buttons, and gives them
+// back when it ends.
+TEST(VelmorWindow, TheMenuHidingModeTakesThePanelsBorderIconsAndGivesThemBack) {
+  VelmorWindow v(testing_support::sample_program());
+  Tcontroler& panel = v.w->sim_panels().panel();
+  auto buttons_shown = [&] {
+    const Qt::WindowFlags f = panel.windowHandle()->flags();
+    return !(f & Qt::CustomizeWindowHint) || (f & Qt::WindowCloseButtonHint);
+  };
+  ASSERT_TRUE(panel.isVisible());
+  ASSERT_TRUE(buttons_shown());
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    ASSERT_TRUE(v.menu_item("View1", "menu_invis_menu_mode"));
+    QTest::qWait(20);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(buttons_shown(), !on);
+    EXPECT_TRUE(panel.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  }
+}
+
 // The tool list, the path colours and the magazine editor come up with the control panel
 // out of the way, and it shows again when they close.
 TEST(VelmorWindow, SettingsWindowsComeUpWithThePanelAway) {

@@ -67,6 +67,7 @@ struct TVLM_fake_ui : TVLM_frame_ui,
   void panel_sync_switches() override {}
   void set_controler_visible(bool) override {}
   bool controler_visible() override { return false; }
+  void set_controler_border_icons(bool) override {}
   void work_window_point(const std::string&) override {}
   void work_window_text(const std::string&) override {}
   void auto_WORK_for_NCD() override {}
