@@ -587,7 +587,9 @@ int TTOOL_LIST_win_opener::show_tool_list(TTOOL_LIST_model& m, TTOOL_LIST_option
   w.settings() = settings;
   const int r = w.exec_list();
   m.picked = w.model().picked;
+  const TTOOL_LIST_options given = o;
   o = w.options();
+  tool_list_closed_options(m, given, o);
   settings = w.settings();
   return r;
 }

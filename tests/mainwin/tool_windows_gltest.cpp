@@ -755,3 +755,92 @@ TEST(VelmorToolWindows, TheBindingMarginChosenInThePreviewOutlivesTheToolSetUp) 
     EXPECT_EQ(in_preview(nullptr), margin);
   }
 }
+
+// The program's tool list keeps its own "工具の使用順にリストする" and
+// "カッターパス・ワーク印刷有り" after a tool is picked in the set-up from a kind library or from
+// another magazine (the pick cancelled) and the set-up is saved: the picker's list cannot use
+// them, and does not change them.
+TEST(VelmorToolWindows, PickingAToolLeavesTheProgramListsOrderAndPathChoices) {
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  TSession& s = w.session();
+  const fs::path config = on.prog.path() / "confignc";
+  fs::create_directories(config);
+  fs::copy_file(samples() / "SAMPLE01.nst", config / "TOOL_FLAT_EM.nts");
+  fs::copy_file(samples() / "SAMPLE01.nst", on.work / "OTHER.nst");
+  QAction* list = on.action("menu_tool_list_1");
+  QAction* setup = on.action("menu_tool_set");
+  ASSERT_TRUE(list && setup);
+  // The program's list: both switched on, or only looked at; what is checked.
+  auto program_list = [&](bool switch_on) {
+    std::pair<bool, bool> checked;
+    on_modal(&w, [&](QWidget* d) {
+      auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+      auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
+      auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+      if (!use_turn || !at_path || !close || !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the tool list";
+        d->close();
+        return;
+      }
+      if (switch_on)
+        for (QCheckBox* c : {use_turn, at_path})
+          if (!c->isChecked()) click_widget(c);
+      checked = {use_turn->isChecked(), at_path->isChecked()};
+      click_widget(close);
+    });
+    list->trigger();
+    return checked;
+  };
+  struct Case {
+    const char* button;
+    bool chooses_file;  // the magazine file is chosen first
+  };
+  for (const Case& c : {Case{"select_btn", false}, Case{"select_from_magazin_btn", true}}) {
+    SCOPED_TRACE(c.button);
+    ASSERT_EQ(program_list(true), std::make_pair(true, true));
+    bool picker_shown = false;
+    // The picker's list closed with Escape.
+    auto cancel_picker = [&] {
+      on_modal_of<TTOOL_LIST_win>(&w, [&](TTOOL_LIST_win* picker) {
+        picker_shown = QTest::qWaitForWindowExposed(picker);
+        QTest::keyClick(picker->windowHandle(), Qt::Key_Escape);
+      });
+    };
+    on_modal(&w, [&](QWidget* d) {
+      auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
+      auto* pick = d->findChild<QPushButton*>(QString::fromLatin1(c.button));
+      auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
+      if (!qobject_cast<Tcutter_set_win*>(d) || !numbers || !pick || !ok ||
+          !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the tool set-up";
+        d->close();
+        return;
+      }
+      numbers->setCurrentIndex(1);  // T1, a flat end mill
+      emit numbers->activated(1);
+      if (c.chooses_file)
+        on_modal(&w, [&](QWidget* chooser) {
+          auto* name = chooser->findChild<QLineEdit*>(QStringLiteral("ed_file"));
+          auto* open = chooser->findChild<QPushButton*>(QStringLiteral("open_btn"));
+          if (!name || !open || !QTest::qWaitForWindowExposed(chooser)) {
+            ADD_FAILURE() << "not the file chooser";
+            chooser->close();
+            return;
+          }
+          name->setText(plat::path_to_qstring(on.work / "OTHER.nst"));
+          cancel_picker();
+          click_widget(open);
+        });
+      else
+        cancel_picker();
+      click_widget(pick);
+      click_widget(ok);
+    });
+    setup->trigger();
+    EXPECT_TRUE(picker_shown);
+    EXPECT_EQ(s.disp.T_SET_CHK_USE_TURN, 1);
+    EXPECT_EQ(s.disp.T_SET_PRN_PATH, 1);
+    EXPECT_EQ(program_list(false), std::make_pair(true, true));
+  }
+}

@@ -212,6 +212,16 @@ void tool_list_show_options(const TTOOL_LIST_model& m, TTOOL_LIST_options& o) {
   }
 }
 
+void tool_list_closed_options(const TTOOL_LIST_model& m, const TTOOL_LIST_options& given,
+                              TTOOL_LIST_options& o) {
+  if (m.library) {
+    o.use_turn = given.use_turn;
+    o.invis_noitem = given.invis_noitem;
+    o.print_at_path = given.print_at_path;
+    o.iso9000 = given.iso9000;
+  }
+}
+
 std::string tool_list_mode_error(int mode) {
   if (mode == 1 || mode == 2 || mode == 4 || mode == 51) return {};
   return " ERR : T_SET.FormShow の ACTION_MODE = " + std::to_string(mode);

@@ -134,6 +134,10 @@ struct TTOOL_LIST_model {
 
 // FormShow's part of the options: the check boxes a library list cannot use are cleared.
 void tool_list_show_options(const TTOOL_LIST_model& m, TTOOL_LIST_options& o);
+// On closing: those check boxes are the NC program's list's own, so a library list gives
+// them back as they were `given`.
+void tool_list_closed_options(const TTOOL_LIST_model& m, const TTOOL_LIST_options& given,
+                              TTOOL_LIST_options& o);
 // The debug line of an unknown mode ("" for a known one).
 std::string tool_list_mode_error(int mode);
 
