@@ -127,8 +127,8 @@ bool Tview_panel::draw_step(NCD_DATA&, int mode) { return view_->draw_step(mode)
 
 void Tview_panel::fit_scale(int arg) { view_->fit_scale(arg != 0); }
 
-std::shared_ptr<const TG2_picture> Tview_panel::render_view(int width, int height) {
-  return view_->render_view(width, height);
+std::shared_ptr<const TG2_picture> Tview_panel::render_view(int width, int height, bool white) {
+  return view_->render_view(width, height, white);
 }
 
 bool Tview_panel::draw_ZU_of_TOOL(int seg, int width, int height, bool white,

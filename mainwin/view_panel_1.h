@@ -34,7 +34,7 @@ class Tview_panel : public QObject, public TVLM_view_ui {
   bool zoom_by_factor(double f) override;
   bool draw_step(NCD_DATA& d, int mode) override;
   void fit_scale(int arg) override;
-  std::shared_ptr<const TG2_picture> render_view(int width, int height) override;
+  std::shared_ptr<const TG2_picture> render_view(int width, int height, bool white) override;
   bool draw_ZU_of_TOOL(int seg, int width, int height, bool white,
                        std::shared_ptr<const TG2_picture>& out) override;
   TGL_VIEW* gl_view() override;

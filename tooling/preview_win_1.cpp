@@ -304,7 +304,7 @@ void TPREVIEW_win::p_pnlResize() {
   rerender();
 }
 
-TPreview_picture TPREVIEW_win::picture_source(int width, int height) {
+TPreview_picture TPREVIEW_win::picture_source(int width, int height, bool force_white) {
   TPreview_picture pic;
   pic.mode = mode_;
   pic.white = chk_white->isChecked();
@@ -323,14 +323,14 @@ TPreview_picture TPREVIEW_win::picture_source(int width, int height) {
     pic.draw.back_color = pic.back_color;
   } else {
     const int top = preview_picture_top(text_height_);
-    pic.view = host_.render_view(width, std::max(height - 2 * top, 1));
+    pic.view = host_.render_view(width, std::max(height - 2 * top, 1), force_white || pic.white);
   }
   return pic;
 }
 
 TG2_canvas TPREVIEW_win::picture_canvas(int width, int height, bool force_white) {
   TG2_canvas c;
-  const TPreview_picture pic = picture_source(width, height);
+  const TPreview_picture pic = picture_source(width, height, force_white);
   Draw_preview(g_, c, pic, width, force_white, height);
   return c;
 }

@@ -73,7 +73,7 @@ class TPREVIEW_win : public QDialog {
   void resize_to_picture(int w, int h);
   void rerender();
   int edit_value(QLineEdit* e, int fallback) const;
-  TPreview_picture picture_source(int width, int height);
+  TPreview_picture picture_source(int width, int height, bool force_white);
   bool write_output(const std::string& name, const QByteArray& bytes);
   void print_picture();
 

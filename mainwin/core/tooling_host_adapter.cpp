@@ -25,8 +25,8 @@ int TVLM_tooling_host::back_color() const { return s_.disp.BACK_color; }
 
 bool TVLM_tooling_host::busy() const { return plat::busy(); }
 
-std::shared_ptr<const TG2_picture> TVLM_tooling_host::render_view(int width, int height) {
-  return ui_.view().render_view(width, height);
+std::shared_ptr<const TG2_picture> TVLM_tooling_host::render_view(int width, int height, bool white) {
+  return ui_.view().render_view(width, height, white);
 }
 
 bool TVLM_tooling_host::program_tools(TTOOL_HOLDER_tmp& m) {

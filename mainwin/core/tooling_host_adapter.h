@@ -14,7 +14,7 @@ class TVLM_tooling_host : public Ttooling_host {
   std::string file_line() const override;
   int back_color() const override;
   bool busy() const override;
-  std::shared_ptr<const TG2_picture> render_view(int width, int height) override;
+  std::shared_ptr<const TG2_picture> render_view(int width, int height, bool white) override;
   // the tool list window
   bool program_tools(TTOOL_HOLDER_tmp& m) override;
   const NCD_DATA* program() const override;

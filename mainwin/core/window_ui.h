@@ -69,8 +69,9 @@ class TVLM_view_ui {
   // A drawn simulation step of the listing (modes 6 and 11): true when it ended.
   virtual bool draw_step(NCD_DATA& d, int mode) = 0;
   virtual void fit_scale(int arg) = 0;
-  // The 3D view rendered off-screen at this size (the print preview's picture), or null.
-  virtual std::shared_ptr<const TG2_picture> render_view(int width, int height) = 0;
+  // The 3D view rendered off-screen at this size (the print preview's picture), on white with
+  // `white`, or null.
+  virtual std::shared_ptr<const TG2_picture> render_view(int width, int height, bool white) = 0;
   // The cutter path of tool use `seg` drawn off-screen into `out` (-1: the whole program as
   // it stands, -2: its works alone, 10000 + n: use n's works alone), on white with `white`;
   // false (out null) when refused or ended with Escape.

@@ -844,3 +844,51 @@ TEST(VelmorToolWindows, PickingAToolLeavesTheProgramListsOrderAndPathChoices) {
     EXPECT_EQ(program_list(false), std::make_pair(true, true));
   }
 }
+
+// The print preview of the 3D view: the picture between the title and the footer is on the
+// view's background, or on white once "背景を白にする" is ticked.
+TEST(VelmorToolWindows, ThePreviewsWhiteBackgroundTakesInThe3DPicture) {
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  const TSession& s = w.session();
+  const QColor back(s.disp.BACK_rgba[0], s.disp.BACK_rgba[1], s.disp.BACK_rgba[2]);
+  ASSERT_NE(back, QColor(Qt::white));
+  QAction* preview = on.action("orBMP1");
+  ASSERT_TRUE(preview);
+  struct Case {
+    bool white;
+    QColor ground;  // what most of the picture shows
+  };
+  for (const Case& c : {Case{false, back}, Case{true, QColor(Qt::white)}}) {
+    SCOPED_TRACE(c.white);
+    QImage picture;
+    on_modal(&w, [&](QWidget* d) {
+      auto* chk_white = d->findChild<QCheckBox*>(QStringLiteral("chk_white"));
+      auto* panel = d->findChild<QWidget*>(QStringLiteral("p_pnl"));
+      auto* close = d->findChild<QPushButton*>(QStringLiteral("close_btn"));
+      if (!chk_white || !panel || !close || !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the print preview";
+        d->close();
+        return;
+      }
+      if (chk_white->isChecked() != c.white) click_widget(chk_white);
+      picture = panel->grab().toImage();
+      if (const char* dump = std::getenv("PREVIEW_DUMP"))
+        picture.save(QString::fromLocal8Bit(dump) + (c.white ? u"-white.png"_qs : u"-view.png"_qs));
+      click_widget(close);
+    });
+    preview->trigger();
+    ASSERT_FALSE(picture.isNull());
+    // the band of the 3D picture, clear of the title, the footer and the frame
+    const int band = picture.height() / 5;
+    int ground = 0, all = 0;
+    for (int y = band; y < picture.height() - band; y += 2)
+      for (int x = 4; x < picture.width() - 4; x += 2, ++all) {
+        const QColor px = picture.pixelColor(x, y);
+        if (std::abs(px.red() - c.ground.red()) + std::abs(px.green() - c.ground.green()) +
+                std::abs(px.blue() - c.ground.blue()) <= 12)
+          ++ground;
+      }
+    EXPECT_GT(ground, all * 3 / 4) << ground << " of " << all;
+  }
+}

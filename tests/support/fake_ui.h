@@ -43,7 +43,7 @@ struct TVLM_fake_ui : TVLM_frame_ui,
   // Without a view a drawn step is a plain step.
   bool draw_step(NCD_DATA& d, int mode) override { return NCD_plain_draw_data(d, mode); }
   void fit_scale(int) override {}
-  std::shared_ptr<const TG2_picture> render_view(int, int) override { return nullptr; }
+  std::shared_ptr<const TG2_picture> render_view(int, int, bool) override { return nullptr; }
   bool draw_ZU_of_TOOL(int, int, int, bool, std::shared_ptr<const TG2_picture>& out) override {
     out.reset();
     return true;

@@ -37,7 +37,7 @@ class FakeHost : public Ttooling_host {
   std::string nc_file_name() const override { return nc; }
   std::string file_line() const override { return "SAMPLE01.NC  1234 bytes"; }
   bool busy() const override { return is_busy; }
-  std::shared_ptr<const TG2_picture> render_view(int w, int h) override {
+  std::shared_ptr<const TG2_picture> render_view(int w, int h, bool) override {
     ++renders;
     auto pic = std::make_shared<TG2_picture>();
     pic->width = w;

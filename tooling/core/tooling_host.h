@@ -27,10 +27,12 @@ class Ttooling_host {
   virtual int back_color() const { return 2; }
   // True while a long command runs: windows then leave their pictures as they are.
   virtual bool busy() const { return false; }
-  // The 3D view rendered off-screen at this size, or null when there is none.
-  virtual std::shared_ptr<const TG2_picture> render_view(int width, int height) {
+  // The 3D view rendered off-screen at this size, on white with `white` (else on the view's
+  // background), or null when there is none.
+  virtual std::shared_ptr<const TG2_picture> render_view(int width, int height, bool white) {
     (void)width;
     (void)height;
+    (void)white;
     return nullptr;
   }
   // The clock of the footers.
