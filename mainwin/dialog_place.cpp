@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 
 #include "mainwin/core/dialog_state.h"
 
@@ -23,4 +24,14 @@ void place_at_remembered(QWidget* w, int left, int top) {
   const QRect d = available_desktop();
   const DLG_POS p = clamp_dialog_pos({left, top}, d.x(), d.y(), d.width(), d.height());
   w->move(p.x, p.y);
+}
+
+void widen_on_screen(QWidget* w, int more) {
+  if (more <= 0) return;
+  const QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+  const QRect a = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  const int width = std::min(w->width() + more, a.width());
+  if (width <= w->width()) return;
+  w->resize(width, w->height());
+  if (w->x() + width > a.right() + 1) w->move(std::max(a.left(), a.right() + 1 - width), w->y());
 }

@@ -12,3 +12,6 @@ QRect available_desktop();
 void centre_on_screen(QWidget* w);
 // Moves the dialog to the remembered corner, kept at least 300 pixels inside the far edges.
 void place_at_remembered(QWidget* w, int left, int top);
+// Widens the window by `more` pixels, at most to its screen's available width, and keeps its
+// right edge on that screen.
+void widen_on_screen(QWidget* w, int more);

@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "mainwin/dialog_place.h"
 #include "platform/qt/qtext.h"
 
 int TMemoModel::rowCount(const QModelIndex& parent) const {
@@ -55,6 +59,20 @@ void TMemoModel::clear() {
 
 void TMemoModel::set_checked(int row) { setData(index(row), Qt::Checked, Qt::CheckStateRole); }
 
+// The list gives every entry the size of the first (entries are many): that size has the width
+// of the widest text, so no entry is cut and the list scrolls sideways to the end of each.
+class TMemoWidestDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QSize s = QStyledItemDelegate::sizeHint(o, i);
+    const int own = o.fontMetrics.horizontalAdvance(i.data(Qt::DisplayRole).toString());
+    s.rwidth() += std::max(0, widest - own);
+    return s;
+  }
+  int widest = 0;  // pixels of the widest text
+};
+
 Tmemo_win::Tmemo_win(MEMO_WIN_HOST* host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint), host_(host), model_(new TMemoModel(this)) {
   setWindowTitle(plat::to_qstring("エラー表示ウィンドウ"));
@@ -83,6 +101,8 @@ Tmemo_win::Tmemo_win(MEMO_WIN_HOST* host, QWidget* parent)
   QFont f(QStringLiteral("Monospace"));
   f.setStyleHint(QFont::TypeWriter);
   memo1->setFont(f);
+  widest_ = new TMemoWidestDelegate(memo1);
+  memo1->setItemDelegate(widest_);
   top->addWidget(memo1, 1);
   connect(memo1, &QListView::doubleClicked, this, [this] { Memo1DblClick(); });
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
@@ -108,10 +128,26 @@ void Tmemo_win::add_note(const std::string& text) {
 }
 
 void Tmemo_win::add_entries(std::vector<TMemoModel::Entry> entries) {
+  const QFontMetrics fm(memo1->font());
+  for (const TMemoModel::Entry& e : entries)
+    widest_->widest = std::max(widest_->widest, fm.horizontalAdvance(plat::to_qstring(e.text)));
   model_->append(std::move(entries));
+  fit_widest();
 }
 
-void Tmemo_win::clear_entries() { model_->clear(); }
+void Tmemo_win::fit_widest() {
+  if (model_->size() == 0) return;
+  if (layout()) layout()->activate();
+  // The list's room for the widest entry beside its frame and its vertical scroll bar.
+  const int list = memo1->sizeHintForColumn(0) + 2 * memo1->frameWidth() +
+                   memo1->verticalScrollBar()->sizeHint().width();
+  widen_on_screen(this, list - memo1->width());
+}
+
+void Tmemo_win::clear_entries() {
+  widest_->widest = 0;
+  model_->clear();
+}
 
 void Tmemo_win::Memo1DblClick() {
   const QModelIndex i = memo1->currentIndex();

@@ -51,6 +51,8 @@ class TMemoModel : public QAbstractListModel {
   std::vector<Entry> entries_;
 };
 
+class TMemoWidestDelegate;
+
 class Tmemo_win : public QWidget {
   Q_OBJECT
  public:
@@ -80,4 +82,7 @@ class Tmemo_win : public QWidget {
  private:
   MEMO_WIN_HOST* host_;
   TMemoModel* model_;
+  // Widens the window, within the screen, until the widest entry shows whole.
+  void fit_widest();
+  TMemoWidestDelegate* widest_ = nullptr;  // the list's item delegate
 };

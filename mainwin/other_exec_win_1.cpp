@@ -21,6 +21,9 @@
 using plat::to_qstring;
 
 namespace {
+// The status bar's room around its message (its margins and the message's indent).
+constexpr int kMessageMargins = 20;
+
 std::filesystem::path choose_program(QWidget* owner) {
   QFileDialog dlg(owner, to_qstring("実行ファイルの選択"));
   dlg.setFileMode(QFileDialog::ExistingFile);
@@ -125,7 +128,12 @@ std::string Tother_exec_win::command_line() const {
 }
 
 void Tother_exec_win::Set_other_exec_command() {
-  StatusBar1->showMessage(to_qstring(command_line()));
+  const QString line = to_qstring(command_line());
+  StatusBar1->showMessage(line);
+  // The window widens, within the screen, until the command line shows whole.
+  if (layout()) layout()->activate();
+  widen_on_screen(this, StatusBar1->fontMetrics().horizontalAdvance(line) + kMessageMargins -
+                            StatusBar1->width());
 }
 
 void Tother_exec_win::Button1Click() {

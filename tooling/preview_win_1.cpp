@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -130,10 +131,24 @@ void TPREVIEW_win::build() {
   auto* rows = new QVBoxLayout(inner);
   rows->setContentsMargins(4, 3, 4, 3);
   rows->setSpacing(2);
+  // The size edits above the check boxes (two rows of two), the buttons beside them: the
+  // panel's texts show whole at the picture's default width.
+  auto* panel_row = new QHBoxLayout;
+  auto* left = new QVBoxLayout;
+  left->setSpacing(2);
   auto* row1 = new QHBoxLayout;
-  auto* row2 = new QHBoxLayout;
-  rows->addLayout(row1);
-  rows->addLayout(row2);
+  auto* checks = new QGridLayout;
+  checks->setHorizontalSpacing(12);
+  checks->setVerticalSpacing(0);
+  left->addLayout(row1);
+  left->addLayout(checks);
+  auto* buttons = new QVBoxLayout;
+  buttons->setSpacing(2);
+  panel_row->addLayout(left);
+  panel_row->addSpacing(8);
+  panel_row->addLayout(buttons);
+  panel_row->addStretch(1);
+  rows->addLayout(panel_row);
   auto make_edit = [&](const char* name, const char* label, int tag) {
     row1->addWidget(new QLabel(q(label), inner));
     auto* e = new QLineEdit(inner);
@@ -157,23 +172,24 @@ void TPREVIEW_win::build() {
   close_btn->setObjectName(QStringLiteral("close_btn"));
   close_btn->setAutoDefault(false);
   connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
-  row1->addSpacing(8);
-  row1->addWidget(print_btn);
-  row1->addWidget(close_btn);
   row1->addStretch(1);
+  buttons->addWidget(print_btn);
+  buttons->addWidget(close_btn);
+  buttons->addStretch(1);
+  int placed = 0;
   auto make_check = [&](const char* name, const char* text, int tag) {
     auto* c = new QCheckBox(q(text), inner);
     c->setObjectName(QString::fromLatin1(name));
     c->setProperty("tag", tag);
     connect(c, &QCheckBox::clicked, this, [this, tag] { chk_whiteClick(tag); });
-    row2->addWidget(c);
+    checks->addWidget(c, placed / 2, placed % 2);
+    ++placed;
     return c;
   };
   chk_white = make_check("chk_white", "背景を白にする", 3);
   chk_rotate = make_check("chk_rotate", "用紙を横にする", 1);
   chk_high_quality = make_check("chk_high_quality", "高品質で印刷する", 4);
   chk_print_at_data = make_check("chk_print_at_data", "付加データ表示あり", 9);
-  row2->addStretch(1);
   inner->adjustSize();
   Panel1->setFixedHeight(inner->sizeHint().height());
   Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

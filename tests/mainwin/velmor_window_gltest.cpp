@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QLineEdit>
+#include <QListView>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolBar>
@@ -25,6 +29,7 @@
 #include "mainwin/core/view_tool.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/memo_window_1.h"
+#include "mainwin/other_exec_win_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/view/view_gl.h"
 #include "mainwin/view_panel_1.h"
@@ -36,6 +41,7 @@
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
+#include "tests/support/text_fit.h"
 #include "tooling/Work_set_win_2.h"
 #include "tooling/cutter_set_win_1.h"
 #include "tooling/path_color_set_win_1.h"
@@ -603,4 +609,84 @@ TEST(VelmorWindow, TheStandardDialogsSpeakJapanese) {
   for (const char* t : {"開く(&O)", "キャンセル", "ファイル名(&N):", "ファイルの種類:"})
     EXPECT_TRUE(texts.contains(plat::to_qstring(t))) << plat::cp932_to_utf8(t) << " in "
                                                      << texts.join(u'|').toStdString();
+}
+
+// Every text of these windows shows whole at their default size and as they grow: the print
+// preview's panel, the error window's lines and the external program's command line.
+TEST(VelmorWindow, TextsShowWholeAtTheDefaultSizeAndWider) {
+  VelmorWindow v;
+  // The first error's line is short, a later one long.
+  testing_support::write_file(v.work / "E.NC",
+                              "%\r\nG90G00X0Y0\r\nX1.F-5\r\nG01X10.F100\r\nG02X20.Y0I0J0\r\n"
+                              "X30.\r\nM30\r\n%\r\n");
+  plat::ScriptedMessageBoxes boxes;
+  v.restart(v.work / "E.NC");
+  // What is cut in `w`: its captions, the lines of a list, a status bar's message.
+  auto cut = [](QWidget* w) {
+    std::vector<std::string> out = testing_support::clipped_captions(*w);
+    // A caption that its parents or the window's edge hide in part.
+    for (auto* c : w->findChildren<QWidget*>()) {
+      if (!c->isVisible() || !(qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)))
+        continue;
+      if (c->visibleRegion() != QRegion(c->rect()))
+        out.push_back(c->objectName().toStdString() + " hidden in part");
+    }
+    for (auto* list : w->findChildren<QListView*>()) {
+      const int room = list->viewport()->width();
+      for (int r = 0; r < list->model()->rowCount(); ++r) {
+        const QModelIndex i = list->model()->index(r, 0);
+        const QString text = i.data().toString();
+        const int need = list->fontMetrics().horizontalAdvance(text);
+        const QRect at = list->visualRect(i);
+        if (at.width() < need || at.right() >= room) out.push_back(text.toStdString());
+      }
+    }
+    for (auto* bar : w->findChildren<QStatusBar*>()) {
+      const QString m = bar->currentMessage();
+      if (bar->fontMetrics().horizontalAdvance(m) + 18 > bar->width()) out.push_back(m.toStdString());
+    }
+    return out;
+  };
+  auto at_default_and_wider = [&](QWidget* w, const char* what) {
+    SCOPED_TRACE(what);
+    if (!QTest::qWaitForWindowExposed(w)) return;
+    EXPECT_EQ(cut(w), std::vector<std::string>{}) << w->width() << "x" << w->height();
+    w->resize(w->width() + 200, w->height());
+    QTest::qWait(20);
+    EXPECT_EQ(cut(w), std::vector<std::string>{}) << w->width() << "x" << w->height();
+  };
+
+  ASSERT_TRUE(v.menu_item("View1", "menu_vis_err_win"));
+  Tmemo_win& err = v.w->sim_panels().err_win();
+  ASSERT_GE(err.entry_count(), 2);
+  at_default_and_wider(&err, "errors");
+  err.hide();
+
+  bool seen = false;
+  testing_support::on_modal(v.w, [&](QWidget* d) {
+    seen = true;
+    if (auto* exec = dynamic_cast<Tother_exec_win*>(d)) {
+      exec->exec_name->lineEdit()->selectAll();
+      QTest::keyClicks(exec->exec_name->lineEdit(),
+                       QStringLiteral("/usr/local/bin/a-program-with-a-rather-long-name --option"));
+      testing_support::click_widget(exec->findChild<QRadioButton*>(QStringLiteral("rg1_2")));
+      at_default_and_wider(d, "exec");
+    } else {
+      ADD_FAILURE() << d->metaObject()->className();
+    }
+    d->close();
+  });
+  ASSERT_TRUE(v.menu_item("File1", "N34"));
+  EXPECT_TRUE(seen);
+
+  seen = false;
+  testing_support::on_modal(v.w, [&](QWidget* d) {
+    seen = true;
+    EXPECT_TRUE(dynamic_cast<TPREVIEW_win*>(d)) << d->metaObject()->className();
+    at_default_and_wider(d, "preview");
+    d->close();
+  });
+  QToolBar* bar = v.w->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  testing_support::click_widget(bar->widgetForAction(v.action("spbtn_print_setup")));
+  EXPECT_TRUE(seen);
 }
