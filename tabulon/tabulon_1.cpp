@@ -1,6 +1,8 @@
 #include "tabulon/tabulon_1.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QWindow>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -340,6 +342,12 @@ void TTabulon_main::closeEvent(QCloseEvent* ev) {
   ev->accept();
 }
 
+bool TTabulon_main::eventFilter(QObject* obj, QEvent* ev) {
+  if (ev->type() == QEvent::Close && plat::busy() && (obj == this || obj == windowHandle()))
+    close_asked_ = true;
+  return QMainWindow::eventFilter(obj, ev);
+}
+
 void TTabulon_main::chk_Onum_NCD_SAVEClick() {
   struct Group {
     QCheckBox* chk;
@@ -612,8 +620,13 @@ void TTabulon_main::drop_files(const std::vector<fs::path>& files) {
     return;
   }
   log_line("");
-  if (!conv_NCD_file(setup, file, combo_text_, check_file)) return;
-  if (D_chk_vlm_exe->isChecked() && !check_file.empty()) start_velmor();
+  // Ahead of the program's own filter, which holds back a close while the program is busy.
+  close_asked_ = false;
+  qApp->installEventFilter(this);
+  const bool done = conv_NCD_file(setup, file, combo_text_, check_file);
+  qApp->removeEventFilter(this);
+  if (close_asked_) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (done && D_chk_vlm_exe->isChecked() && !check_file.empty()) start_velmor();
 }
 
 void TTabulon_main::start_velmor() {

@@ -83,6 +83,7 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
  protected:
   void showEvent(QShowEvent* ev) override;
   void closeEvent(QCloseEvent* ev) override;
+  bool eventFilter(QObject* obj, QEvent* ev) override;
   void dragEnterEvent(QDragEnterEvent* ev) override;
   void dropEvent(QDropEvent* ev) override;
 
@@ -147,6 +148,9 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
   QMenu* menu_settei = nullptr;
 
   bool shown_ = false;
+  // A close asked for while a conversion runs (the busy program takes no input then): the
+  // window closes once the conversion has stopped.
+  bool close_asked_ = false;
   std::string caption_;
   std::string combo_text_;
   std::vector<std::string> combo_items_;

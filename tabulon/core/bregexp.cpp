@@ -363,7 +363,10 @@ bool TBRegExp::match_at(Compiled& c, const Units& units, std::size_t start,
   int rc = pcre2_match(c.code, units.empty() ? &empty : units.data(), units.size(), start,
                        options, c.md, c.mctx);
   if (rc == PCRE2_ERROR_NOMATCH) return false;
-  if (rc < 0) throw EBRegExpError(engine_message(rc) + " : " + c.command);
+  if (rc < 0)
+    throw EBRegExpError(engine_message(rc) + " : " + c.command,
+                        rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT ||
+                            rc == PCRE2_ERROR_HEAPLIMIT || rc == PCRE2_ERROR_NOMEMORY);
   const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(c.md);
   ovec.assign(ov, ov + 2 * (c.groups + 1));
   for (std::uint32_t g = static_cast<std::uint32_t>(rc); g <= c.groups; ++g)

@@ -24,6 +24,9 @@
 class EBRegExpError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  EBRegExpError(const std::string& what, bool limit) : std::runtime_error(what), limit(limit) {}
+  // The pattern is sound, but matching it went beyond the engine's limits.
+  bool limit = false;
 };
 
 class TBRegExp {

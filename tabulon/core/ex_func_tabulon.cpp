@@ -41,7 +41,11 @@ std::string block_o_number(const std::string& line) {
 }
 
 void Tex_func::conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace) {
-  for (const auto& e : pre_conv) re.run_subst(e, line);
+  for (const auto& e : pre_conv) {
+    rule = &e;
+    re.run_subst(e, line);
+  }
+  rule = nullptr;
   // Split off the comment: "%" is dropped, only the last comment survives.
   std::string code, part, comment;
   bool in_comment = false;
@@ -61,7 +65,11 @@ void Tex_func::conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace
   }
   code += part;
   if (!code.empty())
-    for (const auto& e : code_conv) re.run_subst(e, code);
+    for (const auto& e : code_conv) {
+      rule = &e;
+      re.run_subst(e, code);
+    }
+  rule = nullptr;
   if (code.empty()) return;
   if (re.run_match("/T(\\d+)/", code)) {
     const std::string digits = re.get_group(1);
@@ -147,6 +155,9 @@ bool holds_other_data(const fs::path& target, const fs::path& source) {
 
 }  // namespace
 
+// How often a conversion looks for Escape and refreshes the caption, at the least.
+constexpr std::uint32_t kPollMs = 100;
+
 bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& name_in,
                    fs::path& check_file) {
   TTabulon_view& view = setup.view();
@@ -160,11 +171,15 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
     return false;
   };
 
-  // 1. folders
+  // 1. folders: each is needed only for the outputs that go there
+  const bool do_copy = view.checked(TB_check::chk_Onum_NCD_SAVE);
+  const bool do_check = view.checked(TB_check::D_chk_vlm_exe);
   const std::string out_dir = output_folder(view.field(TB_field::D_ncd_output_dir));
-  if (!folder_exists(out_dir)) return fail(" ERR : " + out_dir + "\r\n" + " のフォルダがありませんでした");
+  if (do_copy && !folder_exists(out_dir))
+    return fail(" ERR : " + out_dir + "\r\n" + " のフォルダがありませんでした");
   const std::string chk_dir = output_folder(view.field(TB_field::D_vlm_chk_dir));
-  if (!folder_exists(chk_dir)) return fail(" ERR : " + chk_dir + "\r\n" + " のフォルダがありませんでした");
+  if (do_check && !folder_exists(chk_dir))
+    return fail(" ERR : " + chk_dir + "\r\n" + " のフォルダがありませんでした");
 
   // 2. the definition
   Tex_func ex;
@@ -180,6 +195,8 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   std::vector<std::string> lines;
   std::string read_err;
   if (!read_nc_lines(source, source_text, lines, read_err)) return fail(read_err);
+  if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return tb_trim(l).empty(); }))
+    return fail(" ERR : " + source_text + "\r\n" + " は空のファイルです");
 
   // 4. tool data
   for (const auto& f : def.tool_files) {
@@ -190,12 +207,22 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
 
   // 5. O-number and added NC files
   ex.o_num = def.o_num;
+  const std::string source_name = path_text(source.filename());
+  // the files of the lines, by their first line
+  std::vector<std::pair<std::size_t, std::string>> parts{{0, source_name}};
   for (const auto& f : def.add_ncd) {
     const std::string path = full_path_base(f, def.folder);
     std::vector<std::string> more;
     if (!read_nc_lines(native_path(path), path, more, read_err)) return fail(read_err);
+    parts.emplace_back(lines.size(), tb_file_name(path));
     lines.insert(lines.end(), more.begin(), more.end());
   }
+  // "NAME の N 行目" of line i
+  auto where = [&](std::size_t i) {
+    auto p = parts.rbegin();
+    while (p->first > i) ++p;
+    return p->second + " の " + std::to_string(i - p->first + 1) + " 行目";
+  };
 
   // 6. the user's expressions, each compiled once before converting
   ex.pre_conv = def.pre_conv;
@@ -207,7 +234,9 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
         re.run_subst(e, probe);
       } catch (const EBRegExpError& err) {
         view.trace_line(" ERR : " + e + " : " + err.what());
-        return fail(" ERR : 正規表現が不正です : " + e + "\r\n" + "      " + err.what());
+        return fail(" ERR : 正規表現が不正です : " + e + "\r\n" + "      変換設定 " + def.name +
+                    " の " + (list == &ex.pre_conv ? "%PRE-CONV" : "%CODE-CONV") +
+                    " ( 変換前の検査 )");
       }
     }
   }
@@ -215,25 +244,33 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const std::uint32_t t0 = plat::tick_ms();
   plat::escape_pressed();  // clears the key's latch
 
-  // 7. the lines
-  const std::string source_name = path_text(source.filename());
+  // 7. the lines; the caption and Escape every 1000 lines, and every kPollMs whatever the
+  // rules cost
   const std::size_t count = lines.size();
+  std::size_t i = 0;
+  std::uint32_t polled = plat::tick_ms();
   try {
-    for (std::size_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
       if (ex.o_num.empty()) ex.o_num = block_o_number(lines[i]);
-      if (i % 1000 == 0) {
+      if (i % 1000 == 0 || plat::tick_ms() - polled >= kPollMs) {
+        polled = plat::tick_ms();
         view.set_caption("読込 : " + source_name + " " + "( " + std::to_string(i) + " / " +
                          std::to_string(count) + " ) ESC キーで中断します");
         if (plat::escape_pressed()) {
           aborted = true;
           view.set_caption("中断しました");
-          return fail("");
+          return fail("ESC キーで中断しました ( " + std::to_string(i) + " / " +
+                      std::to_string(count) + " 行 )");
         }
       }
       ex.conv_NC_line(lines[i], re, &view);
     }
   } catch (const EBRegExpError& err) {
-    return fail(std::string(" ERR : ") + err.what());
+    const std::string rule = ex.rule ? *ex.rule : std::string();
+    view.trace_line(std::string(" ERR : ") + err.what());
+    return fail(std::string(" ERR : ") +
+                (err.limit ? "正規表現の照合が処理の限度を超えました : " : "正規表現が不正です : ") +
+                rule + "\r\n" + "      " + where(i));
   }
 
   // 8.
@@ -249,8 +286,8 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const std::string copy_name = (ex.o_num.empty() ? stem_text : ex.o_num) + ext;
   const std::string check_name = stem_text + "_VLM.NCD";
   const std::string tool_name = stem_text + "_VLM.nst";
-  const bool do_copy = view.checked(TB_check::chk_Onum_NCD_SAVE);
-  const bool do_check = view.checked(TB_check::D_chk_vlm_exe);
+  if (do_copy && ex.o_num.empty())
+    view.log_line("O番号が見つからないため、ファイル名でコピーします。");
   if (do_copy) view.log_line("オリジナルコピーのNCデータ名     : " + copy_name);
   if (do_check) {
     view.log_line("工具パスチェック用のNCデータ名   : " + check_name);

@@ -17,6 +17,8 @@ struct Tex_func {
   std::vector<std::string> tool_lines;  // the tool comment codes of the tool file
   std::vector<std::int32_t> tool_numbers;  // each once, in the order met
   std::string o_num;
+  // The expression that runs now (for a message when it fails), nullptr between them.
+  const std::string* rule = nullptr;
 
   // Converts one line into the lists. Tool numbers beyond the 32-bit range are skipped
   // with a trace line through `trace` (when given).

@@ -220,6 +220,7 @@ TEST_F(ConversionTest, SwitchesNamesAndFolders) {
   view.checks[TB_check::D_chk_vlm_exe] = false;
   ASSERT_TRUE(convert(dir / "P 1.nc"));
   EXPECT_EQ(read_file(dir / "desk" / "P 1.NCD"), "G0X1\r\nT2M6\r\n");
+  EXPECT_TRUE(view.logged("O番号が見つからないため、ファイル名でコピーします。"));
   EXPECT_TRUE(check.empty());
   EXPECT_TRUE(files("chk").empty());
 
@@ -243,19 +244,95 @@ TEST_F(ConversionTest, SwitchesNamesAndFolders) {
             std::string::npos);
 }
 
-TEST_F(ConversionTest, EscapeAtLineThousandWritesNothing) {
+// The caption shows the progress at every 1000 lines at least; Escape stops the run, which
+// says so in the log and writes nothing.
+TEST_F(ConversionTest, EscapeStopsTheRunAndWritesNothing) {
   ASSERT_TRUE(load());
   std::string big;
   for (int i = 0; i < 2500; ++i) big += "G01X" + std::to_string(i) + "\r\nT" + std::to_string(i % 7) + "\r\n";
   write_file(dir / "BIG.nc", big);
+  view.checks[TB_check::chk_Onum_NCD_SAVE] = false;
+  view.checks[TB_check::D_chk_vlm_exe] = false;
+  ASSERT_TRUE(convert(dir / "BIG.nc"));
+  EXPECT_NE(std::find(view.captions.begin(), view.captions.end(),
+                      "読込 : BIG.nc ( 1000 / 5000 ) ESC キーで中断します"),
+            view.captions.end());
+  view.checks[TB_check::chk_Onum_NCD_SAVE] = true;
+  view.checks[TB_check::D_chk_vlm_exe] = true;
   plat::ScriptedInput input;
-  input.escape_after(3);  // the clearing read, line 0, line 1000
+  input.escape_after(2);  // the clearing read, then the first look at line 0
   EXPECT_FALSE(convert(dir / "BIG.nc"));
   EXPECT_EQ(view.caption_, "中断しました");
-  EXPECT_EQ(view.captions.end()[-2], "読込 : BIG.nc ( 1000 / 5000 ) ESC キーで中断します");
+  EXPECT_EQ(view.errors(), std::vector<std::string>{"ESC キーで中断しました ( 0 / 5000 行 )"});
   EXPECT_TRUE(files("out").empty());
   EXPECT_TRUE(files("chk").empty());
   EXPECT_TRUE(check.empty());
+}
+
+// A rule that fails on a line of the dropped program, or of an added file, names itself and
+// the line; the engine's own text goes to the trace.
+TEST_F(ConversionTest, ARuleThatFailsNamesItselfAndTheLine) {
+  const std::string many_a = std::string(40, 'A') + "C";
+  write_file(dir / "LIM.nc", "O1\r\nG0X1\r\n" + many_a + "\r\nM30\r\n");
+  write_file(dir / "0_TB_datas" / "sub.nc", "M99\r\n" + many_a + "\r\n");
+  const std::string rule = "s/(A|AA)+$/X/";
+  struct Case {
+    const char* definition_start;
+    const char* source;
+    std::string error;
+  } cases[] = {
+      {"#TB test-2 用\r\n", "LIM.nc",
+       " ERR : 正規表現の照合が処理の限度を超えました : " + rule + "\r\n      LIM.nc の 3 行目"},
+      {"#TB test-2 用\r\n#TB-ADD-NCD sub.nc\r\n", "SAMPLE.nc",
+       " ERR : 正規表現の照合が処理の限度を超えました : " + rule + "\r\n      sub.nc の 2 行目"},
+  };
+  for (const auto& c : cases) {
+    write_definition(std::string(c.definition_start) + "%PRE-CONV = " + rule + "\r\n#TB-END\r\n");
+    ASSERT_TRUE(load());
+    view.log.clear();
+    EXPECT_FALSE(convert(dir / c.source));
+    EXPECT_EQ(view.errors(), std::vector<std::string>{c.error});
+    EXPECT_TRUE(files("out").empty());
+    EXPECT_TRUE(files("chk").empty());
+  }
+  bool engine_text = false;
+  for (const auto& t : view.trace) engine_text |= t.find(rule) != std::string::npos && t.find("limit") != std::string::npos;
+  EXPECT_TRUE(engine_text);
+}
+
+// Each folder is needed only for the outputs that go there.
+TEST_F(ConversionTest, AFolderIsNeededOnlyForItsOutputs) {
+  ASSERT_TRUE(load());
+  struct Case {
+    bool copy, check;
+    const char* out_dir;
+    const char* chk_dir;
+    bool ok;
+  } cases[] = {
+      {true, false, "out", "gone", true},
+      {false, true, "gone", "chk", true},
+      {false, false, "gone", "gone", true},
+      {true, false, "gone", "chk", false},
+      {false, true, "out", "gone", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.out_dir) + " " + c.chk_dir);
+    view.checks[TB_check::chk_Onum_NCD_SAVE] = c.copy;
+    view.checks[TB_check::D_chk_vlm_exe] = c.check;
+    view.fields[TB_field::D_ncd_output_dir] = root + c.out_dir;
+    view.fields[TB_field::D_vlm_chk_dir] = root + c.chk_dir;
+    view.log.clear();
+    EXPECT_EQ(convert(dir / "SAMPLE.nc"), c.ok);
+    EXPECT_EQ(fs::exists(dir / "out" / "O1234.NCD"), c.ok && c.copy);
+    EXPECT_EQ(fs::exists(dir / "chk" / "SAMPLE_VLM.NCD"), c.ok && c.check);
+    if (!c.ok) {
+      EXPECT_EQ(view.errors(),
+                std::vector<std::string>{" ERR : " + root + "gone\r\n のフォルダがありませんでした"});
+    }
+    fs::remove(dir / "out" / "O1234.NCD");
+    fs::remove(dir / "chk" / "SAMPLE_VLM.NCD");
+    fs::remove(dir / "chk" / "SAMPLE_VLM.nst");
+  }
 }
 
 TEST_F(ConversionTest, StaleToolFileIsRemoved) {
@@ -303,6 +380,8 @@ TEST_F(ConversionTest, FailuresWriteNothing) {
     noise += static_cast<char>((x >> 16) & 0xFF);
   }
   write_file(dir / "RAND.nc", noise);
+  write_file(dir / "EMPTY.nc", "");
+  write_file(dir / "BLANK.nc", "\r\n  \r\n\t\r\n");
   struct Case {
     const char* definition;
     const char* source;
@@ -322,6 +401,8 @@ TEST_F(ConversionTest, FailuresWriteNothing) {
       {"; no definition\r\n", "SAMPLE.nc", "out", " ERR : 変換設定 test-2 用 が見つかりませんでした"},
       {kSampleDefinition, "CTRL.nc", "out", "CTRL.nc の 3 行目に制御コード (0x12) があります。"},
       {kSampleDefinition, "RAND.nc", "out", "RAND.nc の "},
+      {kSampleDefinition, "EMPTY.nc", "out", " ERR : " + root + "EMPTY.nc\r\n は空のファイルです"},
+      {kSampleDefinition, "BLANK.nc", "out", " ERR : " + root + "BLANK.nc\r\n は空のファイルです"},
       {"#TB test-2 用\r\n#TB-ADD-NCD ctrl sub.nc\r\n#TB-END\r\n", "SAMPLE.nc", "out",
        "ctrl sub.nc の 2 行目に制御コード (0x01) があります。"},
   };
