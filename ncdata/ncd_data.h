@@ -137,6 +137,9 @@ struct NCD_FILE_COMMENTS {
   bool output_given = false;
   std::string output_name;
   std::string output_comment;
+  // A line with a control comment left the store, or came in before other lines: the data
+  // may no longer be the text's and is read again from the lines before the next run.
+  bool stale = false;
 };
 
 // What the last split of a text cut or dropped, for the NC file commands to report.
@@ -273,9 +276,11 @@ void Swap_NCD(NCD_DATA& a, NCD_DATA& b);
 int Append_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper);
 int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper);
 bool Store_NCD_line(NCD_DATA& d, const char* chars, int length);
-// Inserts the text's lines before line n, tokenises them and, when lines followed, runs the
-// program again; the lines added, or -1.
-int Insert_NCD_text(NCD_DATA& d, const char* text, int n, std::size_t length);
+// Inserts the text's lines before line n, tokenises them and, when lines followed and `run`
+// is set, runs the program again; the lines added, or -1.
+int Insert_NCD_text(NCD_DATA& d, const char* text, int n, std::size_t length, bool run = true);
+// Whether `count` lines inserted before line n fit in the store's line pages.
+bool NCD_lines_fit(const NCD_DATA& d, int n, int count);
 void Delete_NCD_line(NCD_DATA& d, int n);
 void Store_NCD_word_data(NCD_DATA& d, int n, int total_words);
 // As Store_NCD_word_data, from the entry at src (three words past its end may be read).
@@ -353,5 +358,10 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads = 0);
 // Tokenises every stored line again (after a switch that changes how lines are read): the
 // old word data goes at once rather than line by line.
 void Parse_NCD_all_lines(NCD_DATA& d);
+// The file-level comment data read again from every stored line, in order (the last comment
+// of each kind wins, as when the text was loaded).
+void Renew_NCD_file_comments(NCD_DATA& d);
+// Whether the text holds a control comment.
+bool NCD_has_control_comment(std::string_view text);
 // Sets the tokenizer's no-point unit from the settings key nc_word_unit (1..5; others 4).
 void Set_NCD_word_unit(NCD_DATA& d, int key);

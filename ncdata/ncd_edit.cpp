@@ -57,19 +57,9 @@ bool store_has_room(NCD_EDIT_LIST& l) {
   return false;
 }
 
-// Inserts the text before line n; true when the store ran the program itself (it does when
-// lines follow the insertion).
-bool insert_text(NCD_EDIT_LIST& l, const std::string& text, int n) {
-  const bool runs = n < l.d.line_count;
-  Insert_NCD_text(l.d, text.data(), n, text.size());
-  return runs;
-}
-
-// After a change of the store: the program runs again and the tool table follows, unless
-// the insertion did both.
-void run_after_edit(NCD_EDIT_LIST& l, bool store_ran) {
+// After a change of the store: the program runs again and the tool table follows.
+void run_after_edit(NCD_EDIT_LIST& l) {
   Set_NCD_list_range(l);
-  if (store_ran) return;
   int start = l.d.pos.start_line;
   if (start < 0 || start >= l.d.line_count) start = 0;
   Run_all_NCD(l.d, start);
@@ -87,6 +77,34 @@ void refresh_after_edit(NCD_EDIT_LIST& l) {
   l.host->Set_controler_status();
   Redraw_NCD_list(l);
   l.host->set_NCD_status();
+}
+
+// Replaces the `removed` lines from line n with the lines of `text` (each ending in CR) and
+// runs the program again. The new lines go in before the old ones go out, so that a store
+// without room for them keeps the old lines: refused at once when the line pages cannot take
+// them, taken back (and the simulation put back) when the text or word pages ran out on the
+// way. False when the store kept the old lines.
+bool replace_lines(NCD_EDIT_LIST& l, int n, int removed, const std::string& text) {
+  NCD_DATA& d = l.d;
+  const int count = static_cast<int>(std::count(text.begin(), text.end(), '\r'));
+  if (!NCD_lines_fit(d, n, count)) {
+    plat::message_box("バッファがなくなりました", "",
+                      plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
+    return false;
+  }
+  const int bc = d.pos.block_count;
+  const int before = d.line_count;
+  Insert_NCD_text(d, text.data(), n, text.size(), false);
+  const int stored = d.line_count - before;
+  if (d.buf_full) {
+    for (int i = 0; i < stored; ++i) Delete_NCD_line(d, n);
+    run_after_edit(l);
+    seek_block(l, bc, true);
+    return false;
+  }
+  for (int i = 0; i < removed; ++i) Delete_NCD_line(d, n + stored);
+  run_after_edit(l);
+  return true;
 }
 
 // A main step m: the main window's drawn step, or a plain step.
@@ -251,9 +269,7 @@ void join_next(NCD_EDIT_LIST& l, int row, int n) {
   if (static_cast<int>(text.size()) > NCD_LINE_MAX_CHARS) return;  // the store would cut it
   const int bc = d.pos.block_count;
   clear_modified_marks(l);
-  Delete_NCD_line(d, n + 1);
-  Delete_NCD_line(d, n);
-  run_after_edit(l, insert_text(l, text + "\r", n));
+  if (!replace_lines(l, n, 2, text + "\r")) return refresh_after_edit(l);
   seek_block(l, bc, true);
   refresh_after_edit(l);
 }
@@ -267,9 +283,7 @@ void join_previous(NCD_EDIT_LIST& l, int row, int n) {
   const std::string text = prev + text_after_prefix(l.rows.row_text(row));
   if (static_cast<int>(text.size()) > NCD_LINE_MAX_CHARS) return;
   clear_modified_marks(l);
-  Delete_NCD_line(d, n);
-  Delete_NCD_line(d, n - 1);
-  run_after_edit(l, insert_text(l, text + "\r", n - 1));
+  if (!replace_lines(l, n - 1, 2, text + "\r")) return refresh_after_edit(l);
   Goto_NCD_line(d, n - 1);
   refresh_after_edit(l);
 }
@@ -286,8 +300,7 @@ void split_row(NCD_EDIT_LIST& l, int row, int caret) {
       std::clamp(caret - NCD_LIST_PREFIX, 0, static_cast<int>(text.size())));
   const std::string both = text.substr(0, at) + "\r" + text.substr(at) + "\r";
   clear_modified_marks(l);
-  if (n < d.line_count) Delete_NCD_line(d, n);
-  run_after_edit(l, insert_text(l, both, n));
+  if (!replace_lines(l, n, n < d.line_count ? 1 : 0, both)) return refresh_after_edit(l);
   Goto_NCD_line(d, n + 1);
   d.pos.mark_last = d.pos.block_count;
   d.host().draw_data(d, NCD_DRAW_FULL);
@@ -424,8 +437,10 @@ bool Commit_NCD_row(NCD_EDIT_LIST& l, int i, const std::string& text) {
   Busy busy(l);
   const int bc = d.pos.block_count;
   clear_modified_marks(l);
-  if (n < d.line_count) Delete_NCD_line(d, n);
-  run_after_edit(l, insert_text(l, line + "\r", n));
+  if (!replace_lines(l, n, n < d.line_count ? 1 : 0, line + "\r")) {
+    refresh_after_edit(l);
+    return true;
+  }
   seek_block(l, bc, false);
   dispatch(l, 1, true);
   l.saved_text = l.shown[static_cast<size_t>(i)];
@@ -443,7 +458,7 @@ void Delete_NCD_row(NCD_EDIT_LIST& l, int n) {
   Enable_NCD_list(l, false);
   Delete_NCD_line(d, n);
   Enable_NCD_list(l, true);
-  run_after_edit(l, false);
+  run_after_edit(l);
   if (d.line_count > 0) seek_block(l, bc, true);
   refresh_after_edit(l);
 }

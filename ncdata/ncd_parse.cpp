@@ -565,6 +565,20 @@ int Set_NCD_word_data(NCD_DATA& d, int n, int at, const NCD_OTHER_WORDS& w) {
   return at;
 }
 
+bool NCD_has_control_comment(std::string_view text) {
+  return text.find("(VLM ") != std::string_view::npos;
+}
+
+void Renew_NCD_file_comments(NCD_DATA& d) {
+  NCD_FILE_COMMENTS fc;
+  std::array<std::uint32_t, TOKEN_WORDS_MAX + 4> scratch;
+  for (int n = 0; n < d.line_count; ++n) {
+    const std::string_view text = get_NCD_line_view(d, n);
+    if (NCD_has_control_comment(text)) tokenise(d.parse, fc, text, n, scratch.data());
+  }
+  d.comments = std::move(fc);
+}
+
 void Parse_NCD_line(NCD_DATA& d, int n) {
   NCD_PARSE& ps = d.parse;
   ps.status = ps.flags = ps.mask = 0;

@@ -580,6 +580,7 @@ void build_summary(NCD_DATA& d) {
 
 bool Run_all_NCD(NCD_DATA& d, int start_line) {
   NCD_RUN& r = d.run;
+  if (d.comments.stale) Renew_NCD_file_comments(d);
   d.run_done = false;
   d.pos.start_line = start_line;
   Reset_NCD_run(d);

@@ -616,7 +616,14 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
   return d.buf_full ? -1 : added;
 }
 
-int Insert_NCD_text(NCD_DATA& d, const char* text, int n, std::size_t length) {
+bool NCD_lines_fit(const NCD_DATA& d, int n, int count) {
+  // The splitter takes no line into the last line page: the page of line n must come before.
+  n = std::clamp(n, 0, d.line_count);
+  return (n >> d.cap.line_page_shift) < d.cap.page_slots - 1 &&
+         d.line_count + static_cast<std::int64_t>(count) <= d.max_lines();
+}
+
+int Insert_NCD_text(NCD_DATA& d, const char* text, int n, std::size_t length, bool run) {
   if (d.buf_full) return -1;
   ++d.change_count;
   d.run_done = false;
@@ -627,6 +634,7 @@ int Insert_NCD_text(NCD_DATA& d, const char* text, int n, std::size_t length) {
     length = 1;
   }
   const int k = d.line_count - n;
+  if (k > 0 && NCD_has_control_comment(std::string_view(text, length))) d.comments.stale = true;
   if (d.line_count >= d.max_lines()) {
     // No room for a single line: refused before the tail is touched.
     set_full(d, "バッファがなくなりました");
@@ -674,8 +682,10 @@ int Insert_NCD_text(NCD_DATA& d, const char* text, int n, std::size_t length) {
     d.buf_full = true;
     d.buf_msg = msg;
   }
-  Run_all_NCD(d, d.pos.start_line);
-  d.host().set_TOOL_defs(d);
+  if (run) {
+    Run_all_NCD(d, d.pos.start_line);
+    d.host().set_TOOL_defs(d);
+  }
   return d.buf_full ? -1 : added;
 }
 
@@ -684,6 +694,7 @@ void Delete_NCD_line(NCD_DATA& d, int n) {
   ++d.change_count;
   d.run_done = false;
   Fix_NCD_tables_delete(d, n);
+  if (NCD_has_control_comment(get_NCD_line_view(d, n))) d.comments.stale = true;
   const NCD_LINE rec = d.line(n);
   // The entry's own line number is set to -1 first, so the compaction leaves its record.
   renumber_entries(d, rec, -1);

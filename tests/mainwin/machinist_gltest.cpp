@@ -114,6 +114,25 @@ struct Folders {
   ~Folders() { fs::current_path(cwd); }
 };
 
+// The listing's row that shows line n (0-based), or null.
+TNcdRow* listing_row(TListPanel& list, int line) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%d : ", line + 1);
+  for (int i = 0; i < 50; ++i)
+    if (list.row(i)->bytes().find(head) != std::string::npos) return list.row(i);
+  return nullptr;
+}
+
+// `w` started on `program`, shown and active.
+testing::AssertionResult start_on(Tvelmor& w, const fs::path& program) {
+  w.set_start_file(program);
+  w.show();
+  if (!QTest::qWaitForWindowExposed(&w)) return testing::AssertionFailure() << "not exposed";
+  w.windowHandle()->requestActivate();
+  QTest::qWait(50);
+  return testing::AssertionSuccess();
+}
+
 // The sample and its tool file copied into the work folder, and `w` started on them.
 testing::AssertionResult start_on_sample(Tvelmor& w, const Folders& f) {
   fs::copy_file(samples() / "SAMPLE01.NC", f.work / "SAMPLE01.NC");
@@ -264,20 +283,10 @@ TEST(VelmorMachinist, AJumpTakesTheEditFocusToTheCurrentLine) {
   testing_support::write_file(f.work / "P.NC",
                               "O1\r\nG0X0Y0\r\nG1X1\r\nG1X2\r\nG1X3\r\nG1X4\r\nG1X5\r\nM30\r\n");
   Tvelmor w;
-  w.set_start_file(f.work / "P.NC");
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.windowHandle()->requestActivate();
-  QTest::qWait(50);
+  ASSERT_TRUE(start_on(w, f.work / "P.NC"));
   TSession& s = w.session();
   TListPanel& list = *w.listing().panel();
-  auto row_of_line = [&](int line) -> TNcdRow* {
-    char head[16];
-    std::snprintf(head, sizeof head, "%d : ", line + 1);
-    for (int i = 0; i < 50; ++i)
-      if (list.row(i)->bytes().find(head) != std::string::npos) return list.row(i);
-    return nullptr;
-  };
+  auto row_of_line = [&](int line) { return listing_row(list, line); };
   TNcdRow* clicked = row_of_line(2);
   ASSERT_TRUE(clicked);
   click(clicked, {list.list()->prefix_x + 40, clicked->height() / 2});
@@ -308,6 +317,47 @@ TEST(VelmorMachinist, AJumpTakesTheEditFocusToTheCurrentLine) {
   for (char c : {'Y', '7'}) QTest::keyClick(w.windowHandle(), c);
   EXPECT_EQ(row_of_line(2)->bytes(), before);
   EXPECT_NE(current->bytes().find("G1X4Y7"), std::string::npos) << current->bytes();
+  EXPECT_TRUE(boxes.shown.empty());
+  w.close();
+}
+
+// The origin comment edited in the listing, by the menu's row deletion (Ctrl+Y) and by typing
+// into a row: the run after each edit starts from the origin the listing now holds.
+TEST(VelmorMachinist, TheRunFollowsTheOriginEditedInTheListing) {
+  Folders f;
+  plat::ScriptedMessageBoxes boxes;
+  testing_support::write_file(
+      f.work / "O.NC", "(VLM ORIGN X0Y0Z50.)\r\nG90 G00 X0 Y0 Z5.\r\nG01 X10. F100\r\nM30\r\n");
+  Tvelmor w;
+  ASSERT_TRUE(start_on(w, f.work / "O.NC"));
+  NCD_DATA& d = w.session().nc();
+  TListPanel& list = *w.listing().panel();
+  auto row_of_line = [&](int line) { return listing_row(list, line); };
+  ASSERT_EQ(d.run.sum_rapid, "45 mm");
+
+  TNcdRow* first = row_of_line(0);
+  ASSERT_TRUE(first);
+  click(first, {list.list()->prefix_x + 20, first->height() / 2});
+  ASSERT_EQ(d.pos.cur_line, 0);
+  QTest::keyClick(w.windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+  QTest::qWait(20);
+  ASSERT_EQ(d.line_count, 3);
+  EXPECT_FALSE(d.comments.origin_given);
+  EXPECT_EQ(d.run.sum_rapid, "0 mm");  // as the file without the origin opens
+
+  first = row_of_line(0);
+  ASSERT_TRUE(first);
+  click(first, {list.list()->prefix_x + 20, first->height() / 2});
+  QTest::keyClick(w.windowHandle(), Qt::Key_End);
+  for (char c : std::string("(VLM ORIGN X0Y0Z20.)")) QTest::keyClick(w.windowHandle(), c);
+  QTest::keyClick(w.windowHandle(), Qt::Key_Down);
+  QTest::qWait(20);
+  std::string line0;
+  get_NCD_line_text(d, 0, line0);
+  ASSERT_EQ(line0, "G90 G00 X0 Y0 Z5.(VLM ORIGN X0Y0Z20.)");
+  EXPECT_TRUE(d.comments.origin_given);
+  EXPECT_EQ(d.comments.origin_comment, "(VLM ORIGN X0Y0Z20.)");
+  EXPECT_EQ(d.run.sum_rapid, "15 mm");
   EXPECT_TRUE(boxes.shown.empty());
   w.close();
 }

@@ -159,9 +159,10 @@ struct Listing {
   std::unique_ptr<NCD_DATA> d;
   std::unique_ptr<NCD_EDIT_LIST> l;
 
-  explicit Listing(const std::string& text = kFixture, int panel_height = 15 * 20) {
+  explicit Listing(const std::string& text = kFixture, int panel_height = 15 * 20,
+                   const NCD_CAPACITY& cap = NCD_CAPACITY{}) {
     hosts.view = &host;
-    d = make_ncd(&hosts);
+    d = make_ncd(&hosts, cap);
     if (!text.empty()) load_ncd(*d, text);
     if (d->line_count > 0) Run_all_NCD(*d, 0);
     l = std::make_unique<NCD_EDIT_LIST>(*d, rows, &host);
@@ -441,6 +442,134 @@ TEST(NcdList, EditsRefusedWhileTheBufferIsExhausted) {
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[0].text, "バッファがなくなりました");
   EXPECT_FALSE(t.rows.r[t.row_of(6)].modified);
+}
+
+// The user types `text` into the row of line n and leaves it (it is committed).
+std::function<void(Listing&)> typed(int n, std::string text) {
+  return [n, text](Listing& t) {
+    t.rows.type(t.row_of(n), row_text(n, text, true));
+    Commit_NCD_list(*t.l);
+  };
+}
+
+// A store with no room left: an edit that replaces lines either keeps the old lines (with the
+// store's message) or takes the new ones, and never loses the line it started from.
+TEST(NcdList, AnEditOfAFullStoreKeepsItsLines) {
+  NCD_CAPACITY lines3;
+  lines3.page_slots = 2;
+  lines3.line_page_shift = 1;  // 3 lines fit
+  NCD_CAPACITY text2;
+  text2.page_slots = 2;
+  text2.text_page_bytes = 512;  // 8 lines of 100 characters fill both text pages
+  const std::string three = "G01X1.\r\nG01X2.\r\nG01X3.\r\n";
+  std::string eight;
+  for (int i = 0; i < 8; ++i) eight += "G01X" + std::string(96, '1' + i) + ".\r\n";
+  const std::string longer = "G01X" + std::string(196, '9') + ".";
+  struct Case {
+    const char* name;
+    NCD_CAPACITY cap;
+    const std::string& text;
+    int line;
+    std::function<void(Listing&)> act;
+    std::function<void(Lines&)> change;  // the lines when the store takes the edit
+  };
+  const Case cases[] = {
+      {"commit of the last line", lines3, three, 2, typed(2, "G01X9."),
+       [](Lines& v) { v[2] = "G01X9."; }},
+      {"commit of the first line", lines3, three, 0, typed(0, "G01X9."),
+       [](Lines& v) { v[0] = "G01X9."; }},
+      {"Enter in the last line", lines3, three, 2,
+       [](Listing& t) { EditList_KeyPress(*t.l, t.row_of(2), NCD_KEY_ENTER, 12 + 3); },
+       [](Lines& v) {
+         v[2] = "G01";
+         v.push_back("X3.");
+       }},
+      {"Delete at the end of the middle line", lines3, three, 1,
+       [](Listing& t) { EditList_KeyDown(*t.l, t.row_of(1), NCD_KEY_DELETE, 12 + 6); },
+       [](Lines& v) {
+         v[1] += v[2];
+         v.pop_back();
+       }},
+      {"Backspace at the start of the last line", lines3, three, 2,
+       [](Listing& t) { EditList_KeyPress(*t.l, t.row_of(2), NCD_KEY_BACK, 12); },
+       [](Lines& v) {
+         v[1] += v[2];
+         v.pop_back();
+       }},
+      {"commit of a longer text with the text pages full", text2, eight, 7, typed(7, longer),
+       [&](Lines& v) { v[7] = longer; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listing t(c.text, 15 * 20, c.cap);
+    ASSERT_FALSE(t.d->buf_full);
+    t.at_line(c.line);
+    const Lines old = ncd_lines(*t.d);
+    Lines edited = old;
+    c.change(edited);
+    plat::ScriptedMessageBoxes boxes;
+    c.act(t);
+    const Lines now = ncd_lines(*t.d);
+    if (now == old) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_NE(boxes.shown[0].text.find("バッファがなくなりました"), std::string::npos);
+    } else {
+      EXPECT_EQ(now, edited);
+    }
+    // The listing shows what the store holds.
+    for (int n = 0; n < t.d->line_count; ++n) EXPECT_EQ(t.row(n).substr(12), now[n]);
+  }
+}
+
+// The run after an edit starts from the file's control comments as the edited text has them,
+// as it would after opening that text.
+TEST(NcdList, TheRunAfterAnEditFollowsTheEditedComments) {
+  const std::string text =
+      "(VLM ORIGN X0Y0Z50.)\r\nG90 G00 X0 Y0 Z5.\r\nG01 X10. F100\r\nM30\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(Listing&)> act;
+  };
+  const Case cases[] = {
+      {"the origin's row deleted", [](Listing& t) { Delete_NCD_row(*t.l, 0); }},
+      {"the origin's row emptied", typed(0, "")},
+      {"another origin typed", typed(0, "(VLM ORIGN X0Y0Z20.)")},
+      {"the origin's row joined to the next",
+       [](Listing& t) {
+         t.rows.type(t.row_of(0), row_text(0, "", true));
+         EditList_KeyDown(*t.l, t.row_of(0), NCD_KEY_DELETE, 12);
+       }},
+      {"an origin typed before a later one",
+       [](Listing& t) {
+         typed(3, "(VLM ORIGN X0Y0Z30.)M30")(t);
+         typed(1, "(VLM ORIGN X0Y0Z40.)G90 G00 X0 Y0 Z5.")(t);
+       }},
+      {"a source and an output typed",
+       [](Listing& t) {
+         typed(1, "(VLM SOURCE \"A.NC\")")(t);
+         typed(3, "(VLM OUTPUT \"B.NC\")")(t);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Listing t(text);
+    ASSERT_EQ(t.d->run.sum_rapid, "45 mm");
+    t.at_line(0);
+    c.act(t);
+    // The edited text opened afresh.
+    std::string edited;
+    for (const std::string& line : ncd_lines(*t.d)) edited += line + "\r\n";
+    Listing opened(edited);
+    const NCD_FILE_COMMENTS& a = t.d->comments;
+    const NCD_FILE_COMMENTS& b = opened.d->comments;
+    EXPECT_EQ(a.origin_given, b.origin_given);
+    EXPECT_EQ(a.origin_comment, b.origin_comment);
+    EXPECT_FLOAT_EQ(a.origin.z, b.origin.z);
+    EXPECT_EQ(a.source_comment, b.source_comment);
+    EXPECT_EQ(a.output_comment, b.output_comment);
+    EXPECT_EQ(t.d->run.sum_rapid, opened.d->run.sum_rapid);
+    EXPECT_EQ(t.d->run.summary, opened.d->run.summary);
+  }
 }
 
 TEST(NcdList, DeleteRowAndEnabling) {
