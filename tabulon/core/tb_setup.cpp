@@ -1,6 +1,8 @@
 #include "tabulon/core/tb_setup.h"
 
 #include <charconv>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/core/msgbox.h"
 #include "tabulon/core/tb_text.h"
@@ -40,6 +42,10 @@ const HashPattern kPercent[] = {
     {"CODE-CONV", "/^%\\s*(CODE-CONV)\\s*=\\s*(s.+)/"},
     {"NECESSARY", "/^%\\s*(NECESSARY)\\s*=\\s*([s\\/].+)$/"},
 };
+
+const std::string kFirstStart =
+    "velmor を一度起動してください。最初の起動で、このフォルダに 0_TB_setup.txt と定義ファイル"
+    "の見本が書き出されます。その後で「設定の再読込」を押してください。";
 
 const char* const kToolLine =
     "/^\\s*%TB\\s+T\\s*=\\s*(\\d+)\\s+\\(VLM\\s+N\\d+\\s+([^)]+)[^(]+\\(VLM\\s+T\\d+\\s+([^)]+)"
@@ -111,7 +117,14 @@ bool TTB_setup::get_TB_file_list(std::string_view setup_path) {
   tb_file_names.clear();
   std::vector<std::string> lines;
   if (!tb_read_lines(native_path(setup_path), lines, true)) {
-    read_error(std::string(setup_path) + " を読み込めませんでした");
+    std::string msg = std::string(setup_path) + " を読み込めませんでした";
+    std::error_code ec;
+    if (!std::filesystem::exists(native_path(setup_path), ec)) {
+      // The first start, before velmor has written the set-up: say what to do.
+      msg += "\r\n\r\n" + kFirstStart;
+      view_.log_emph(kFirstStart);
+    }
+    read_error(msg);
     view_.trace_line(" ERR : " + std::string(setup_path) + " を読み込めませんでした");
     return false;
   }

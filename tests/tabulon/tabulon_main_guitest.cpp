@@ -88,6 +88,22 @@ TEST_F(TabulonMain, IniDefaultsBoundsFoldersAndEditorChoice) {
   }
 }
 
+// At the first start, before velmor has written the set-up list, the box and the log say what
+// to do.
+TEST_F(TabulonMain, AFirstStartWithoutTheSetUpSaysWhatToDo) {
+  fs::remove(dir / "0_TB_setup.txt");
+  const std::string todo = "velmor を一度起動してください。";
+  testing_support::RealBoxes boxes;
+  auto w = show();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.all_answered());
+  EXPECT_EQ(boxes.shown[0].caption, "Read Error");
+  EXPECT_EQ(boxes.shown[0].text.rfind(path_text(dir / "0_TB_setup.txt") + " を読み込めませんでした", 0), 0u);
+  EXPECT_NE(boxes.shown[0].text.find(todo), std::string::npos) << boxes.shown[0].text;
+  EXPECT_TRUE(logged(*w, todo)) << log(*w);
+  w->close();
+}
+
 TEST_F(TabulonMain, IniSizeBeyondTheDesktopIsBounded) {
   // a damaged INI file must not make a window too large to draw
   write_ini("M_WIDTH=100000\r\nM_HEIGHT=450\r\n");

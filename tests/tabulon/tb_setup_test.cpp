@@ -124,7 +124,7 @@ TEST_F(SetupTest, SetupListTakesTheLinesAfterTbFiles) {
   EXPECT_FALSE(setup.get_TB_file_list(path("none.txt")));
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "Read Error");
-  EXPECT_EQ(boxes.shown[0].text, path("none.txt") + " を読み込めませんでした");
+  EXPECT_EQ(boxes.shown[0].text.rfind(path("none.txt") + " を読み込めませんでした", 0), 0u);
   EXPECT_TRUE(view.traced(" ERR : " + path("none.txt") + " を読み込めませんでした"));
 }
 
