@@ -7,6 +7,7 @@
 // calls (ViewMouseHost), so the panel form only turns events into ViewMouse calls.
 // GL, no widgets.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,6 +83,8 @@ class TVLM_view {
   bool drawing() const { return busy_; }
   // Where the tool was last drawn and whether its marker is valid.
   const float* tool_position() const { return tool_pos_; }
+  // The read-out's lines as last drawn beside the marker.
+  const std::array<std::string, 3>& readout_shown() const { return readout_shown_; }
   // Blocks stepped by path drawings and picks since the view was made (tests count the
   // re-runs of the interpreter by it).
   std::uint64_t stepped_blocks() const { return stepped_; }
@@ -143,6 +146,7 @@ class TVLM_view {
   bool tool_pos_picked_ = false;  // placed by a pick, not by the run
   std::int32_t marker_[2] = {0, 0};
   bool marker_valid_ = false;
+  std::array<std::string, 3> readout_shown_;  // the read-out's lines as last drawn
   std::uint64_t stepped_ = 0;
   // The back buffer and the kept depth hold the last full picture without its turning tool.
   bool turn_kept_ = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "mainwin/core/readout_text.h"
 #include "ncdata/ncd_data.h"
 #include "simulation/gl/gl_stat.h"
 #include "tooling/core/disp_status.h"
@@ -33,13 +34,6 @@ inline bool error_status(std::uint16_t st) { return (st & NCD_ST_ERROR) && st !=
 inline double axis_pixels(const Tdisp_status& d) { return kAxisFactor * std::max(1.0f, d.XYZ_ORG_height); }
 inline double dim_pixels(const Tdisp_status& d) { return kDimFactor * std::max(1.0f, d.dim_height); }
 
-inline std::string num3(double v) {
-  if (!std::isfinite(v)) v = 0;
-  double r = std::round(v * 1000.0) / 1000.0;
-  if (r == 0) r = 0;
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "%.3f", r);
-  return buf;
-}
+using ::num3;
 
 }  // namespace view_parts

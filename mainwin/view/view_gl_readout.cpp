@@ -10,6 +10,7 @@
 #include "common/stroke_font.h"
 #include "mainwin/core/path_pick.h"
 #include "mainwin/core/path_step.h"
+#include "mainwin/core/readout_text.h"
 #include "mainwin/core/session.h"
 #include "mainwin/core/view_fit.h"
 #include "mainwin/core/view_tool.h"
@@ -58,40 +59,10 @@ void TVLM_view::make_readout_text(bool show_text) {
   PresentsHeld held(gl_, slot_);
   gl_.draw_point_marker(slot_, true, marker_, 3);
   if (!show_text) return;
-  const NCD_DATA& d = s_.nc();
-  const NCD_EXEC& e = d.exec;
-  const int g = e.status & NCD_ST_MOTION;
-  double z = e.cur.z;
-  if (ncd_is_cycle(g) && !e.cyc.active) z = e.cyc.z;
-  std::string n[3] = {num3(e.cur.x), num3(e.cur.y), num3(z)};
-  std::size_t w = 0;
-  for (const std::string& s : n) w = std::max(w, s.size());
-  const char* letters[3] = {"X", "Y", "Z"};
-  std::string lines[3];
-  for (int i = 0; i < 3; ++i) lines[i] = letters[i] + std::string(w - n[i].size() + 1, ' ') + n[i];
-  if (ncd_is_arc(g)) {
-    const VEC3 c = ncd_arc_centre(e);
-    const std::uint32_t pl = e.mode & NCD_PLANE_MASK;
-    std::string a1 = " cx", a2 = " cy";
-    double c1 = c.x, c2 = c.y;
-    if (pl == NCD_PLANE_ZX) a1 = " cz", c1 = c.z, a2 = " cx", c2 = c.x;
-    if (pl == NCD_PLANE_YZ) a1 = " cy", c1 = c.y, a2 = " cz", c2 = c.z;
-    std::string m[3] = {num3(std::fabs(c1)), num3(std::fabs(c2)), num3(std::fabs(e.arc_r))};
-    std::size_t w2 = 0;
-    for (const std::string& s : m) w2 = std::max(w2, s.size());
-    const std::string heads[3] = {a1, a2, "  r"};
-    for (int i = 0; i < 3; ++i) lines[i] += heads[i] + std::string(w2 - m[i].size() + 1, ' ') + m[i];
-  }
-  if (e.cyc.active) {
-    std::string t;
-    get_cycle_step_text(d, t);
-    lines[2] += " " + t;
-  }
-  if (error_status(e.status)) {
-    std::string t;
-    get_NCD_err_msg(e.status, t);
-    lines[1] = "ERR : " + t;
-  }
+  // (the Z shown is raised as the path is: by the ball radius of the tool in force)
+  const double dz = s_.disp.CHK_UP_BALL_R ? tool_ball_radius(s_, s_.nc().run.th.T) : 0.0;
+  const std::array<std::string, 3> lines = readout_lines(s_.nc(), dz);
+  readout_shown_ = lines;
   const int font_px = std::max(4, s_.disp.LOC_height);
   const int lh = font_px + 4;
   int widest = 0;

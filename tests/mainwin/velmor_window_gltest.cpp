@@ -76,6 +76,16 @@ void click_check(QCheckBox* c) {
   testing_support::click_widget(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
 }
 
+// A program that cuts "X40." at Z 0 with T2, a ball end mill of radius 5.
+void open_ball_program(VelmorWindow& v) {
+  testing_support::write_file(v.work / "B.NC",
+                              "%\r\nT2M06\r\nG90G00X0Y0Z10.\r\nG01Z0F100\r\nX40.\r\nM30\r\n%\r\n");
+  testing_support::write_file(v.work / "B.nst",
+                              "(VLM N2 \"BALL-R5\" )\r\n(VLM T2 A2H5.0C10B20D30E10F40G12)\r\n"
+                              "(VLM H2 A49B72)\r\n");
+  v.restart(v.work / "B.NC");
+}
+
 }  // namespace
 
 TEST(VelmorWindow, ACtrlPickOfADamagedPointFillsTheErrorListAndShowsThePickedCell) {
@@ -215,12 +225,7 @@ TEST(VelmorWindow, AMeasurePickTakesTheLinesEndAsTheFrameHeightAndStandsTheToolT
 
 TEST(VelmorWindow, TheBallRadiusSwitchAndThePanelsBoxGoTogether) {
   VelmorWindow v;
-  testing_support::write_file(v.work / "B.NC",
-                              "%\r\nT2M06\r\nG90G00X0Y0Z10.\r\nG01Z0F100\r\nX40.\r\nM30\r\n%\r\n");
-  testing_support::write_file(v.work / "B.nst",
-                              "(VLM N2 \"BALL-R5\" )\r\n(VLM T2 A2H5.0C10B20D30E10F40G12)\r\n"
-                              "(VLM H2 A49B72)\r\n");
-  v.restart(v.work / "B.NC");
+  open_ball_program(v);
   TSession& s = v.s();
   ASSERT_GT(s.nc().line_count, 0);
   Tcontroler& panel = v.w->sim_panels().panel();
@@ -263,6 +268,28 @@ bool drawn_near(VelmorWindow& v, QPoint at) {
     for (int dx = -2; dx <= 2; ++dx)
       if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
   return false;
+}
+
+// With the path raised by the ball's radius, the read-out beside the tool shows Z raised as
+// much.
+TEST(VelmorWindow, TheReadOutShowsZRaisedAsThePath) {
+  VelmorWindow v;
+  open_ball_program(v);
+  TSession& s = v.s();
+  ASSERT_GT(s.nc().line_count, 0);
+  s.disp.SIM_VIS_WORK = 0;
+  if (!s.disp.VIS_LOC_FLAG) ASSERT_TRUE(v.menu_item("View1", "menu_vis_loc"));
+  const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
+  Tcontroler& panel = v.w->sim_panels().panel();
+  if (!s.disp.CHK_UP_BALL_R) ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  Goto_NCD_line(s.nc(), 3);
+  {
+    plat::ScriptedInput in;
+    testing_support::click_widget(panel.Btn05_step);
+  }
+  ASSERT_EQ(s.nc().pos.cur_line, 4);  // "X40." at Z 0, cut by the ball of radius 5
+  EXPECT_EQ(view.readout_shown()[0], "X 40.000");
+  EXPECT_EQ(view.readout_shown()[2], "Z  5.000");
 }
 
 TEST(VelmorWindow, TheBallRadiusRaiseIsDrawnForEachMoveByTheToolThatCutsIt) {
