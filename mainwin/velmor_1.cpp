@@ -37,7 +37,6 @@
 #include "mainwin/core/popup_commands.h"
 #include "mainwin/core/nc_file.h"
 #include "mainwin/core/startup.h"
-#include "mainwin/core/tool_list_commands.h"
 #include "mainwin/core/tooling_host_adapter.h"
 #include "mainwin/A_version_1.h"
 #include "mainwin/G91_G90_setup_win_1.h"

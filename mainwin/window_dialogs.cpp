@@ -16,10 +16,8 @@
 
 #include "common/widgets/input_number.h"
 #include "mainwin/A_version_1.h"
-#include "mainwin/G91_G90_setup_win_1.h"
 #include "mainwin/copy_out_dialogs.h"
 #include "mainwin/find_dialog_1.h"
-#include "mainwin/move_rotate_win_1.h"
 #include "mainwin/other_exec_win_1.h"
 #include "platform/qt/qtext.h"
 #include "tooling/clip_edit_1.h"
@@ -59,23 +57,6 @@ void TVLM_window_dialogs::show_about() {
   TA_version dlg(parent_);
   dlg.Version->setText(QStringLiteral("Version 2.14 "));
   dlg.exec();
-}
-
-bool TVLM_window_dialogs::g91_g90_dialog(const std::string& label, bool& use_dot) {
-  TG91_G90_cnv_win dlg(parent_);
-  dlg.label_1->setText(plat::to_qstring(label));
-  (use_dot ? dlg.use_dot : dlg.dont_use_dot)->setChecked(true);
-  if (dlg.exec() != QDialog::Accepted) return false;
-  use_dot = dlg.use_dot->isChecked();
-  return true;
-}
-
-bool TVLM_window_dialogs::move_rotate_dialog(MOVE_ROTATE_VALUES& v) {
-  Tmove_rotate_win dlg(parent_);
-  dlg.values = v;
-  if (dlg.exec() != QDialog::Accepted) return false;
-  v = dlg.values;
-  return true;
 }
 
 bool TVLM_window_dialogs::other_exec_dialog(OTHER_EXEC_SETTINGS& o, const std::string& tmp,

@@ -26,8 +26,6 @@ class TVLM_window_dialogs : public TVLM_dialog_ui {
   void set_clipboard_text(const std::string& cp932) override;
   int find_dialog(FIND_SETTINGS& s) override;
   void show_about() override;
-  bool g91_g90_dialog(const std::string& label, bool& use_dot) override;
-  bool move_rotate_dialog(MOVE_ROTATE_VALUES& v) override;
   bool other_exec_dialog(OTHER_EXEC_SETTINGS& s, const std::string& tmp_path,
                          const std::string& nc_path) override;
   bool TDH_dialog(TTOOL_TDH_request& r) override;

@@ -1,11 +1,5 @@
 #include "mainwin/core/convert_params.h"
 
-#include <utility>
-
-#include "mainwin/core/host_adapter.h"
-#include "mainwin/core/session.h"
-#include "platform/core/msgbox.h"
-
 MOVE_ROTATE_VALUES move_rotate_values_of(const Tdisp_status& d, int mode) {
   MOVE_ROTATE_VALUES v;
   v.mode = mode;
@@ -41,24 +35,4 @@ void take_move_rotate_values(Tdisp_status& d, const MOVE_ROTATE_VALUES& v) {
   d.JOINT_SOKUDO = v.extra[5];
   d.JOINT_GAP = v.extra[6];
   d.POSITIONING_Z = v.extra[7];
-}
-
-bool ask_convert_params(TSession& s, TVLM_ui& ui, int mode) {
-  if (s.nc().prog_lines.count >= 2) {
-    plat::message_box("G91⇔G90変換はサブプログラムの\nあるデータでは使用できません。", "",
-                      plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
-    return false;
-  }
-  if (NCD_EDIT_LIST* l = ui.listing().edit_list())
-    if (l->sel_end > 0 && l->sel_start > l->sel_end) std::swap(l->sel_start, l->sel_end);
-  if (mode == 3 || mode == 4) {
-    bool use_dot = s.disp.CONV_UNIT != 2;
-    if (!ui.dialogs().g91_g90_dialog(mode == 3 ? "G91 に変換する" : "G90 に変換する", use_dot)) return false;
-    s.disp.CONV_UNIT = use_dot ? 1 : 2;
-    return true;
-  }
-  MOVE_ROTATE_VALUES v = move_rotate_values_of(s.disp, mode);
-  if (!ui.dialogs().move_rotate_dialog(v)) return false;
-  take_move_rotate_values(s.disp, v);
-  return true;
 }

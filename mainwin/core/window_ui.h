@@ -162,11 +162,6 @@ class TVLM_dialog_ui {
   virtual int find_dialog(FIND_SETTINGS& s) = 0;
   // The about box, shown modally.
   virtual void show_about() = 0;
-  // The G91/G90 conversion's dialog with its label: whether converted words get a decimal
-  // point (in and out); true on OK.
-  virtual bool g91_g90_dialog(const std::string& label, bool& use_dot) = 0;
-  // The move/rotate dialog on the values (in and out); true on OK.
-  virtual bool move_rotate_dialog(MOVE_ROTATE_VALUES& v) = 0;
   // The external-program dialog on its remembered state (in and out, the typed command as
   // last_data, the argument choice as r_num); true on OK.
   virtual bool other_exec_dialog(OTHER_EXEC_SETTINGS& s, const std::string& tmp_path,

@@ -460,16 +460,6 @@ void Tgl_func::draw_to_both_buffers(int id) {
   slot[id].back_drawing = false;
 }
 
-void depth_test_on() {
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
-}
-
-void depth_test_off() {
-  glDepthMask(GL_FALSE);
-  glDisable(GL_DEPTH_TEST);
-}
-
 void set_GL_line_stipple(int code) {
   switch (code) {
     case 98:
@@ -551,39 +541,6 @@ void Tgl_func::draw_point_marker(int id, bool selected, const std::int32_t pt[2]
   else
     glColor3ub(128, 128, 128);
   glRecti(pt[0] - half, pt[1] - half, pt[0] + half + 1, pt[1] + half + 1);
-  canvas_end(id);
-}
-
-void Tgl_func::draw_icon_at(int id, const std::int32_t pt[2], const QImage& graphic) {
-  if (id < 0 || id >= GL_SLOT_COUNT || graphic.isNull()) return;
-  const TGL_VIEW& v = slot[id].view;
-  if (pt[0] < -10 || pt[0] > v.panel_w + 10 || pt[1] < -10 || pt[1] > v.panel_h + 10) return;
-  if (!canvas_begin(id)) return;
-  const QImage img = graphic.convertToFormat(QImage::Format_RGBA8888).mirrored(false, true);
-  glEnable(GL_COLOR_LOGIC_OP);
-  glLogicOp(GL_XOR);
-  // glDrawPixels starts at the raster position (its lower left corner) and goes up.
-  glRasterPos2i(0, 0);
-  glBitmap(0, 0, 0, 0, static_cast<float>(pt[0] - 3),
-           -static_cast<float>(pt[1] - 3 + img.height()), nullptr);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glDrawPixels(img.width(), img.height(), GL_RGBA, GL_UNSIGNED_BYTE, img.constBits());
-  glLogicOp(GL_COPY);
-  glDisable(GL_COLOR_LOGIC_OP);
-  canvas_end(id);
-}
-
-void Tgl_func::draw_frame_rect(int id, std::uint32_t colour, const std::int32_t r[4]) {
-  if (id < 0 || id >= GL_SLOT_COUNT || !canvas_begin(id)) return;
-  glColor3ub(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-  glBegin(GL_LINE_STRIP);
-  const float l = r[0] + 0.5f, t = r[1] + 0.5f, rr = r[2] - 0.5f, b = r[3] - 0.5f;
-  glVertex2f(l, t);
-  glVertex2f(l, b);
-  glVertex2f(rr, b);
-  glVertex2f(rr, t);
-  glVertex2f(l, t);
-  glEnd();
   canvas_end(id);
 }
 
@@ -692,49 +649,6 @@ void draw_3D_text(const std::string& text, float height, float width, float spac
   const VEC3 zero{};
   draw_strokes_GL(t.figure, zero);
   for (int i = 0; i < t.count && i < kStroke_text_glyphs; ++i) draw_strokes_GL(t.glyphs[i], zero);
-}
-
-void Tgl_func::draw_arc_plane(int id, int plane, const float c[3], const float s[3],
-                              const float e[3], float r, bool clockwise, bool end_point) {
-  if (id < 0 || id >= GL_SLOT_COUNT) return;
-  const TGL_VIEW& v = slot[id].view;
-  // Plane axes (u, v) and the helix axis w: XY, ZX, YZ.
-  static const int kAxes[3][3] = {{0, 1, 2}, {2, 0, 1}, {1, 2, 0}};
-  const int* ax = kAxes[plane];
-  const double su[3] = {s[ax[0]], s[ax[1]], s[ax[2]]};
-  const double eu[3] = {e[ax[0]], e[ax[1]], e[ax[2]]};
-  const int k = gl_arc_table_step(r, v.pixel_size, v.scale);
-  double pts[3 * 300];
-  const int n = gl_helix_points(c[ax[0]], c[ax[1]], su, eu, r, clockwise, k, pts, 300);
-  auto vertex = [&](const double* p) {
-    float q[3];
-    q[ax[0]] = static_cast<float>(p[0]);
-    q[ax[1]] = static_cast<float>(p[1]);
-    q[ax[2]] = static_cast<float>(p[2]);
-    glVertex3fv(q);
-  };
-  glBegin(GL_LINE_STRIP);
-  for (int i = 0; i < n; ++i) vertex(pts + 3 * i);
-  glEnd();
-  if (!end_point) {
-    glBegin(GL_POINTS);
-    glVertex3fv(e);
-    glEnd();
-    glPointSize(1.0f);
-  }
-}
-
-void Tgl_func::draw_arc_GL_G17(int id, const float c[3], const float s[3], const float e[3],
-                               float r, bool cw, bool end_point) {
-  draw_arc_plane(id, 0, c, s, e, r, cw, end_point);
-}
-void Tgl_func::draw_arc_GL_G18(int id, const float c[3], const float s[3], const float e[3],
-                               float r, bool cw, bool end_point) {
-  draw_arc_plane(id, 1, c, s, e, r, cw, end_point);
-}
-void Tgl_func::draw_arc_GL_G19(int id, const float c[3], const float s[3], const float e[3],
-                               float r, bool cw, bool end_point) {
-  draw_arc_plane(id, 2, c, s, e, r, cw, end_point);
 }
 
 void Get_Gl_func_Version(std::string& out) { out.clear(); }

@@ -110,10 +110,6 @@ class Tgl_func {
   // The window canvas of a slot: window pixels, origin top left, drawn into the shown
   // picture and presented at once (a swap erases it).
   void draw_point_marker(int id, bool selected, const std::int32_t pt[2], int half);
-  // The graphic XORed onto the picture at (x - 3, y - 3); twice restores the picture.
-  void draw_icon_at(int id, const std::int32_t pt[2], const QImage& graphic);
-  // A closed outline through (l, t), (l, b - 1), (r - 1, b - 1), (r - 1, t).
-  void draw_frame_rect(int id, std::uint32_t colour, const std::int32_t rect[4]);
   // A text written into the picture at the window point (its top left corner), in the
   // canvas font of that pixel height (0: the application's font).
   void draw_canvas_text(int id, int x, int y, const std::string& text, std::uint32_t colour,
@@ -124,13 +120,6 @@ class Tgl_func {
   // and outlined with `frame`.
   void draw_canvas_box(int id, std::uint32_t fill, std::uint32_t frame, const std::int32_t rect[4],
                        int corner);
-
-  void draw_arc_GL_G17(int id, const float c[3], const float s[3], const float e[3], float r,
-                       bool clockwise, bool end_point);
-  void draw_arc_GL_G18(int id, const float c[3], const float s[3], const float e[3], float r,
-                       bool clockwise, bool end_point);
-  void draw_arc_GL_G19(int id, const float c[3], const float s[3], const float e[3], float r,
-                       bool clockwise, bool end_point);
 
   // The picture of an off-screen slot (its front buffer).
   QImage grab(int id);
@@ -152,13 +141,9 @@ class Tgl_func {
   void blit_canvas_image(int id, int x, int y, const QImage& img);
   bool valid_id(int id, const char* op);
   void drain_errors(int id, const char* head_fmt, const char* item_fmt, const char* more_fmt);
-  void draw_arc_plane(int id, int plane, const float c[3], const float s[3], const float e[3],
-                      float r, bool clockwise, bool end_point);
   void present_if_front(int id);
 };
 
-void depth_test_on();
-void depth_test_off();
 void set_GL_line_stipple(int code);
 // Polylines of the figure as line strips at the origin, each run's last point once more as a
 // point; the point size is 1 afterwards.

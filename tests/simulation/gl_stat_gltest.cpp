@@ -171,7 +171,7 @@ TEST(GlStat, SingleBufferSlotDrawsEveryChoiceIntoItsPicture) {
   EXPECT_FALSE(o.gl.slot[1].back_drawing);  // draw leaves the slot single-buffered
 }
 
-TEST(GlStat, MarkerCoversItsSquareAndIconXorRestores) {
+TEST(GlStat, MarkerCoversItsSquare) {
   Offscreen o;
   ASSERT_TRUE(o.ok);
   ASSERT_TRUE(o.gl.setup(nullptr, 1, true, GL_VIEW_RENDER));
@@ -195,24 +195,6 @@ TEST(GlStat, MarkerCoversItsSquareAndIconXorRestores) {
   EXPECT_EQ(x1, 43);
   EXPECT_EQ(y1, 33);
   EXPECT_EQ(px(img, 40, 30), 0xFFFF00u);  // yellow
-  // The icon XORed twice leaves the picture as it was.
-  QImage icon(7, 5, QImage::Format_RGBA8888);
-  icon.fill(QColor(200, 100, 50));
-  const std::int32_t at[2] = {41, 31};
-  o.gl.draw_icon_at(1, at, icon);
-  const QImage once = o.gl.grab(1);
-  EXPECT_NE(px(once, 40, 30), px(img, 40, 30));
-  EXPECT_EQ(px(once, 44, 29), 0xC86432u);  // outside the marker: black XOR icon
-  o.gl.draw_icon_at(1, at, icon);
-  EXPECT_EQ(o.gl.grab(1), img);
-  // A frame outline: its corners and nothing inside.
-  const std::int32_t r[4] = {10, 10, 20, 16};
-  o.gl.draw_frame_rect(1, 0x0000FF, r);
-  img = o.gl.grab(1);
-  EXPECT_EQ(px(img, 10, 10), 0xFF0000u);  // the window colour 0x0000FF is red
-  EXPECT_EQ(px(img, 19, 15), 0xFF0000u);
-  EXPECT_EQ(px(img, 20, 16), 0u);
-  EXPECT_EQ(px(img, 15, 13), 0u);
 }
 
 // Canvas drawings and flushes of front-buffer drawing between hold and release go onto the
@@ -291,7 +273,7 @@ TEST(GlStat, SelectionThroughSetupNamesTheQuad) {
   EXPECT_EQ(buf[3], 1u);
 }
 
-TEST(GlStat, StrokesAndArcsDraw) {
+TEST(GlStat, StrokesDraw) {
   Offscreen o;
   ASSERT_TRUE(o.ok);
   TGL_VIEW& v = o.gl.slot[1].view;
@@ -299,19 +281,16 @@ TEST(GlStat, StrokesAndArcsDraw) {
   v.rot_z = 0;
   ASSERT_TRUE(o.gl.setup(nullptr, 1, true, GL_VIEW_RENDER));
   glColor3ub(255, 255, 255);
-  // A quarter arc of radius 40 about the centre: lit on the arc, dark on the other side.
-  const float c[3] = {0, 0, 0}, s[3] = {40, 0, 0}, e[3] = {0, 40, 0};
-  o.gl.draw_arc_GL_G17(1, c, s, e, 40, false, true);
   TStroke_figure f;
   const VEC3 line[2] = {{-40, 10, 0}, {-20, 10, 0}};
   f.add_run(line, 2);
   draw_strokes_GL(f, VEC3{0, 0, 0});
   o.gl.draw(nullptr, 1, "t");
   const QImage img = o.gl.grab(1);
-  std::int32_t on[2], off[2], st[2];
-  const float p45[3] = {28.28f, 28.28f, 0}, m45[3] = {-28.28f, -28.28f, 0}, mid[3] = {-30, 10, 0};
-  ASSERT_TRUE(o.gl.project_3Dpos(1, p45, on));
-  ASSERT_TRUE(o.gl.project_3Dpos(1, m45, off));
+  // Lit on the stroke, dark away from it.
+  std::int32_t off[2], st[2];
+  const float away[3] = {-28.28f, -28.28f, 0}, mid[3] = {-30, 10, 0};
+  ASSERT_TRUE(o.gl.project_3Dpos(1, away, off));
   ASSERT_TRUE(o.gl.project_3Dpos(1, mid, st));
   auto near_lit = [&](const std::int32_t p[2]) {
     for (int dy = -1; dy <= 1; ++dy)
@@ -319,7 +298,6 @@ TEST(GlStat, StrokesAndArcsDraw) {
         if (px(img, p[0] + dx, p[1] + dy) != 0) return true;
     return false;
   };
-  EXPECT_TRUE(near_lit(on));
   EXPECT_FALSE(near_lit(off));
   EXPECT_TRUE(near_lit(st));
 }

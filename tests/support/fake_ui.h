@@ -86,8 +86,6 @@ struct TVLM_fake_ui : TVLM_frame_ui,
   void set_clipboard_text(const std::string&) override {}
   int find_dialog(FIND_SETTINGS&) override { return 2; }
   void show_about() override {}
-  bool g91_g90_dialog(const std::string&, bool&) override { return false; }
-  bool move_rotate_dialog(MOVE_ROTATE_VALUES&) override { return false; }
   bool other_exec_dialog(OTHER_EXEC_SETTINGS&, const std::string&, const std::string&) override {
     return false;
   }
