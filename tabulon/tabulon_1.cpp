@@ -39,6 +39,7 @@
 #include "tabulon/core/tb_ini.h"
 #include "tabulon/core/tb_text.h"
 #include "tabulon/deb_1.h"
+#include "tabulon/file_choosers.h"
 #include "tabulon/select_editor_1.h"
 
 namespace fs = std::filesystem;
@@ -96,8 +97,8 @@ TTabulon_main::TTabulon_main(QWidget* parent) : QMainWindow(parent) {
   build_menus();
   connect_controls();
 
-  select_folder = [this]() -> std::string {
-    QString d = QFileDialog::getExistingDirectory(this, QStringLiteral("Select Folder"));
+  select_folder = [this](const std::string& start) -> std::string {
+    const QString d = choose_folder(this, plat::path_to_qstring(native_path(tb_trim(start))));
     return d.isEmpty() ? std::string() : path_text(plat::qstring_to_path(d));
   };
   // The designed size is a wish: the layout's minimum, where every text shows whole, is the
@@ -545,12 +546,12 @@ void TTabulon_main::open_output_folder(QObject*) {
 }
 
 void TTabulon_main::choose_output_folder(QObject*) {
-  const std::string d = select_folder ? select_folder() : std::string();
+  const std::string d = select_folder ? select_folder(field(TB_field::D_ncd_output_dir)) : std::string();
   if (!d.empty()) set_field(TB_field::D_ncd_output_dir, d);
 }
 
 void TTabulon_main::choose_check_folder(QObject*) {
-  const std::string d = select_folder ? select_folder() : std::string();
+  const std::string d = select_folder ? select_folder(field(TB_field::D_vlm_chk_dir)) : std::string();
   if (!d.empty()) set_field(TB_field::D_vlm_chk_dir, d);
 }
 

@@ -70,8 +70,9 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
   std::filesystem::path ini_path;
   // The folder of the set-up list (data folder + "/"), fixed at the first show.
   std::string setup_folder;
-  // Folder chooser of Tags 9003 and 9004: the chosen folder, "" when cancelled.
-  std::function<std::string()> select_folder;
+  // Folder chooser of Tags 9003 and 9004, opening at the folder of the field: the chosen
+  // folder, "" when cancelled.
+  std::function<std::string(const std::string& start)> select_folder;
   // The check NC file of the last conversion.
   std::filesystem::path check_file;
   // Where velmor is looked for: beside tabulon's own executable (in an installation that is

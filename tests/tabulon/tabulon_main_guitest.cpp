@@ -366,7 +366,7 @@ TEST_F(TabulonMain, ButtonsAndDialogs) {
   EXPECT_EQ(launcher.calls[1].program, dir / "chk");
   // 9003 and 9004 take the chosen folder; a cancelled choice changes nothing
   std::string chosen = "/somewhere";
-  w->select_folder = [&] { return chosen; };
+  w->select_folder = [&](const std::string&) { return chosen; };
   w->MainMenuClick(child<QPushButton>(*w, "Btn_9003"));
   EXPECT_EQ(w->field(TB_field::D_ncd_output_dir), "/somewhere");
   chosen = "";

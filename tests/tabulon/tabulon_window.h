@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include "platform/core/input.h"
@@ -30,6 +33,7 @@
 #include "tabulon/deb_1.h"
 #include "tabulon/select_editor_1.h"
 #include "tabulon/tabulon_1.h"
+#include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/text_fit.h"

@@ -12,7 +12,10 @@ TEST_F(TabulonMain, TheONumberCopyKeepsAnotherProgramOfTheName) {
       "%\r\n(PART NO56 REV A)\r\nO1240 (MAIN)\r\nT1 M06\r\nG00 X0 Y0\r\nM30\r\n%\r\n";
   const std::string other = "%\r\nO56\r\nM30\r\n%\r\n";
   write_file(dir / "PART.nc", program);
-  fs::create_directories(dir / "out");
+  // folders and files to list
+  for (const char* sub : {"out/O1", "chk/P1", "tools/sub"}) fs::create_directories(dir / sub);
+  write_file(dir / "tools" / "README.md", std::string(25000, 'x'));
+  write_file(dir / "tools" / "CMakeLists.txt", "project(x)\n");
   write_ini("D_chk_Onum_NCD_SAVE=1\r\nD_ncd_output_dir=" + path_text(dir / "out") + "\r\n");
   auto w = show();
   struct Case {
@@ -143,4 +146,81 @@ TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
   EXPECT_LT(std::stoi(text.substr(at + said.size())), 1000) << text;
   EXPECT_TRUE(fs::is_empty(dir / "chk"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }));
+}
+
+// The folder choosers open at the folder of their field; every chooser shows the columns of
+// its list whole.
+TEST_F(TabulonMain, TheChoosersOpenAtTheirFolderWithTheirColumnsWhole) {
+  // folders and files to list
+  for (const char* sub : {"out/O1", "chk/P1", "tools/sub"}) fs::create_directories(dir / sub);
+  write_file(dir / "tools" / "README.md", std::string(25000, 'x'));
+  write_file(dir / "tools" / "CMakeLists.txt", "project(x)\n");
+  write_ini("D_chk_Onum_NCD_SAVE=1\r\nD_ncd_output_dir=" + path_text(dir / "out") +
+            "\r\nD_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  // A click on a control, on its caption's first letters (a radio button takes a click on its
+  // mark and caption only).
+  auto click = [](QWidget* top, QWidget* c) {
+    const QPoint at(std::min(c->width() / 2, 24), c->height() / 2);
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(top, at));
+  };
+  auto columns_whole = [](QFileDialog* d) {
+    auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!list) return false;
+    const QHeaderView* h = list->header();
+    if (list->model()->rowCount(list->rootIndex()) == 0) return false;  // not read yet
+    for (int i = 1; i < h->count(); ++i)  // size, type and date: titles and texts whole
+      if (!h->isSectionHidden(i) &&
+          h->sectionSize(i) < std::max(h->sectionSizeHint(i), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(i)))
+        return false;
+    return h->length() <= list->viewport()->width();
+  };
+  struct Seen {
+    QString folder;
+    bool whole = false;
+  };
+  // Looks at the next chooser once it shows, then closes it with Escape.
+  auto look = [&](Seen& seen) {
+    auto* t = new QTimer(w.get());
+    t->setInterval(5);
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!d || !d->isVisible()) return;
+      t->stop();
+      t->deleteLater();
+      seen.folder = d->directory().absolutePath();
+      seen.whole = QTest::qWaitFor([&] { return columns_whole(d); }, 2000);
+      QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+    });
+    t->start();
+  };
+  struct Case {
+    const char* button;
+    fs::path folder;
+  } cases[] = {{"Btn_9003", dir / "out"}, {"Btn_9004", dir / "chk"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Seen seen;
+    look(seen);
+    click(w.get(), child<QPushButton>(*w, c.button));
+    EXPECT_EQ(plat::qstring_to_path(seen.folder), c.folder);
+    EXPECT_TRUE(seen.whole);
+  }
+  EXPECT_EQ(w->field(TB_field::D_ncd_output_dir), path_text(dir / "out"));  // cancelled
+
+  // the editor's file chooser, from ファイル > エディタの設定 > ファイルを指定 > "..."
+  auto* editor = child<Tselect_editor>(*w, "select_editor");
+  Seen seen;
+  testing_support::on_modal(w.get(), [&](QWidget*) {
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+    click(editor, editor->RB_1);
+    editor->Edit1->setText(plat::path_to_qstring(dir / "tools" / "README.md"));
+    look(seen);
+    click(editor, editor->Button1);
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Escape);
+  });
+  child<QAction>(*w, "N1")->trigger();
+  EXPECT_TRUE(seen.whole);
+  w->close();
 }
