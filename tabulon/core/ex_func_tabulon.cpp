@@ -358,6 +358,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
       // no used tool has data: an old tool file would show stale tools in velmor
       std::error_code ec;
       if (fs::exists(tool_path, ec) && !same_file(tool_path, source)) fs::remove(tool_path, ec);
+      view.log_line(" " + path_text(tool_path) + " は工具データがないため出力しませんでした。");
     }
     std::vector<std::string> out;
     out.reserve(ex.conv_lines.size() + 5);

@@ -342,6 +342,7 @@ TEST_F(ConversionTest, StaleToolFileIsRemoved) {
   ASSERT_TRUE(convert(dir / "N.nc"));
   EXPECT_EQ(files("chk"), (std::vector<std::string>{"N_VLM.NCD"}));
   EXPECT_TRUE(view.logged(" T0009"));
+  EXPECT_TRUE(view.logged(" " + root + "chk/N_VLM.nst は工具データがないため出力しませんでした。"));
 }
 
 // Where velmor's loader stops, as tabulon sees it.
