@@ -8,6 +8,9 @@
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <cerrno>
+#include <thread>
 #include <unistd.h>
 
 namespace plat {
@@ -184,28 +187,54 @@ fs::path desktop_folder() {
 }
 void set_desktop_folder(const fs::path& p) { g_desktop_folder = p; }
 
-namespace {
-Launcher* g_launcher = nullptr;
-
-bool spawn_detached(const std::string& prog, const std::vector<std::string>& args,
-                    const fs::path& wd) {
-  // Double fork, so the started program is not our child and leaves no zombie.
-  pid_t pid = ::fork();
-  if (pid < 0) return false;
+bool spawn_program(const fs::path& program, const std::vector<std::string>& args,
+                   const fs::path& working_dir) {
+  // Everything the child needs is made before the fork: it only changes folder and execs.
+  const std::string prog = program.string();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(prog.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  // A failed exec writes its errno into the pipe; a successful one closes it unwritten.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
   if (pid == 0) {
-    if (::fork() != 0) ::_exit(0);
-    if (!wd.empty() && ::chdir(wd.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(prog.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(prog.c_str(), argv.data());
+    ::close(report[0]);
+    ::setsid();  // its own session: our terminal's signals do not reach it
+    int err = 0;
+    if (!working_dir.empty() && ::chdir(working_dir.c_str()) != 0) err = errno;
+    if (err == 0) {
+      ::execvp(argv[0], argv.data());
+      err = errno;
+    }
+    (void)!::write(report[1], &err, sizeof err);
     ::_exit(127);
   }
-  int st = 0;
-  ::waitpid(pid, &st, 0);
-  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+  ::close(report[1]);
+  int err = 0;
+  ssize_t n;
+  do n = ::read(report[0], &err, sizeof err);
+  while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  // The program stays our child, so its end is ours to collect: where the process that
+  // adopts orphans does not reap them (a container's bare init), a detached program would
+  // stay behind as a defunct process.
+  std::thread([pid] {
+    int st = 0;
+    while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return n == 0;
 }
+
+namespace {
+Launcher* g_launcher = nullptr;
 }  // namespace
 
 Launcher* set_launcher(Launcher* l) {
@@ -219,12 +248,12 @@ bool start_program(const fs::path& program, const std::vector<std::string>& args
   if (g_launcher) return g_launcher->start(program, args, working_dir);
   std::error_code ec;
   if (!fs::exists(program, ec) && program.has_parent_path()) return false;
-  return spawn_detached(program.string(), args, working_dir);
+  return spawn_program(program, args, working_dir);
 }
 
 bool open_with_desktop(const fs::path& target) {
   if (g_launcher) return g_launcher->open(target);
-  return spawn_detached("xdg-open", {target.string()}, {});
+  return spawn_program("xdg-open", {target.string()});
 }
 
 }  // namespace plat

@@ -102,7 +102,12 @@ class Launcher {
   virtual bool open(const std::filesystem::path& target) = 0;
 };
 Launcher* set_launcher(Launcher* l);
-// Through the installed launcher; without one, a detached fork/exec (xdg-open for opening).
+// Starts `program` (searched in PATH when it has no folder) with `args` in `working_dir`, in a
+// session of its own; false when it could not be started. It stays this process's child, and
+// its end is collected as soon as it comes: it never stays behind as a defunct process.
+bool spawn_program(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& working_dir = {});
+// Through the installed launcher; without one, spawn_program (xdg-open for opening).
 bool start_program(const std::filesystem::path& program, const std::vector<std::string>& args,
                    const std::filesystem::path& working_dir = {});
 bool open_with_desktop(const std::filesystem::path& target);

@@ -13,7 +13,6 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QScreen>
 #include <QTranslator>
 #include <QUrl>
@@ -258,9 +257,7 @@ void move_on_screen(QWidget* w, int left, int top) {
 
 bool QtLauncher::start(const std::filesystem::path& program, const std::vector<std::string>& args,
                        const std::filesystem::path& working_dir) {
-  QStringList list;
-  for (const auto& a : args) list << QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()));
-  return QProcess::startDetached(path_to_qstring(program), list, path_to_qstring(working_dir));
+  return spawn_program(program, args, working_dir);
 }
 
 bool QtLauncher::open(const std::filesystem::path& target) {
