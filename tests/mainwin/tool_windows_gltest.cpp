@@ -560,6 +560,20 @@ namespace {
 
 using testing_support::click_widget;
 
+// A dialog closed by the user's `act` (a click on its button, a key): one that stays open
+// fails the test and is closed, so that the test goes on.
+void closing(QWidget* dialog, const std::function<void()>& act) {
+  act();
+  if (!QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 3000)) {
+    ADD_FAILURE() << "still open: " << dialog->metaObject()->className();
+    dialog->close();
+  }
+}
+void click_to_close(QWidget* button) {
+  QWidget* dialog = button->window();
+  closing(dialog, [button] { click_widget(button); });
+}
+
 // The right button on card `item` of the tool list, then the pop-up's item `name`.
 void card_popup_item(TTOOL_LIST_win* win, int item, const char* name) {
   auto* area = win->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBox1"));
@@ -643,15 +657,15 @@ TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCod
       u.title = win->model().items[i].title;
       on_modal_of<TSUB_TDH_PSET_win>(&w, [&u](TSUB_TDH_PSET_win* dlg) {
         if (dlg->Label_D->isVisible()) u.dialog_d = dlg->Label_D->text();
-        click_widget(dlg->Button1);
+        click_to_close(dlg->Button1);
       });
       card_popup_item(win, static_cast<int>(i), "N3");
-      on_modal_of<TTOOL_COND_CHK_win>(&w, [](TTOOL_COND_CHK_win* dlg) { click_widget(dlg->Button1); });
+      on_modal_of<TTOOL_COND_CHK_win>(&w, [](TTOOL_COND_CHK_win* dlg) { click_to_close(dlg->Button1); });
       card_popup_item(win, static_cast<int>(i), "N4");
       if (TClip_Edit* out = output_window()) u.check = plat::from_qstring(out->re1->toPlainText());
       uses.push_back(u);
     }
-    click_widget(close);
+    click_to_close(close);
   });
   list->trigger();
   ASSERT_EQ(uses.size(), 2u);
@@ -714,7 +728,7 @@ TEST(VelmorToolWindows, TheBindingMarginChosenInThePreviewOutlivesTheToolSetUp) 
         EXPECT_TRUE(testing_support::click_menu_item(bar, menu_holding(bar, item), item));
       }
       checked = upper->isChecked() ? "chk_upper" : left->isChecked() ? "chk_left" : "";
-      click_widget(close);
+      click_to_close(close);
     });
     preview->trigger();
     return checked;
@@ -742,10 +756,10 @@ TEST(VelmorToolWindows, TheBindingMarginChosenInThePreviewOutlivesTheToolSetUp) 
         auto* left = list->findChild<QCheckBox*>(QStringLiteral("chk_left"));
         if (upper && left)
           listed = upper->isChecked() ? "chk_upper" : left->isChecked() ? "chk_left" : "";
-        click_widget(list->findChild<QPushButton*>(QStringLiteral("settei_btn")));
+        click_to_close(list->findChild<QPushButton*>(QStringLiteral("settei_btn")));
       });
       click_widget(list_btn);
-      click_widget(cancel);
+      click_to_close(cancel);
     });
     setup->trigger();
     EXPECT_EQ(boxes.shown.size(), 1u);
@@ -787,7 +801,7 @@ TEST(VelmorToolWindows, PickingAToolLeavesTheProgramListsOrderAndPathChoices) {
         for (QCheckBox* c : {use_turn, at_path})
           if (!c->isChecked()) click_widget(c);
       checked = {use_turn->isChecked(), at_path->isChecked()};
-      click_widget(close);
+      click_to_close(close);
     });
     list->trigger();
     return checked;
@@ -804,7 +818,7 @@ TEST(VelmorToolWindows, PickingAToolLeavesTheProgramListsOrderAndPathChoices) {
     auto cancel_picker = [&] {
       on_modal_of<TTOOL_LIST_win>(&w, [&](TTOOL_LIST_win* picker) {
         picker_shown = QTest::qWaitForWindowExposed(picker);
-        QTest::keyClick(picker->windowHandle(), Qt::Key_Escape);
+        closing(picker, [picker] { QTest::keyClick(picker->windowHandle(), Qt::Key_Escape); });
       });
     };
     on_modal(&w, [&](QWidget* d) {
@@ -830,12 +844,12 @@ TEST(VelmorToolWindows, PickingAToolLeavesTheProgramListsOrderAndPathChoices) {
           }
           name->setText(plat::path_to_qstring(on.work / "OTHER.nst"));
           cancel_picker();
-          click_widget(open);
+          click_to_close(open);
         });
       else
         cancel_picker();
       click_widget(pick);
-      click_widget(ok);
+      click_to_close(ok);
     });
     setup->trigger();
     EXPECT_TRUE(picker_shown);
@@ -875,7 +889,7 @@ TEST(VelmorToolWindows, ThePreviewsWhiteBackgroundTakesInThe3DPicture) {
       picture = panel->grab().toImage();
       if (const char* dump = std::getenv("PREVIEW_DUMP"))
         picture.save(QString::fromLocal8Bit(dump) + (c.white ? u"-white.png"_qs : u"-view.png"_qs));
-      click_widget(close);
+      click_to_close(close);
     });
     preview->trigger();
     ASSERT_FALSE(picture.isNull());
