@@ -118,6 +118,15 @@ void visible_TOOL_HOLDER_SET(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
     std::string err;
     if (!save_NST_list(s, s.file.path, &err)) deb_log("◆◆◆ ERR : save_NST_list; " + plat::utf8_to_cp932(err));
     take_TOOL_LIST_settings(s.disp, w.settings(), mode >= 200);
+    // The program runs again with the new tools: their sizes change what is cut and the
+    // totals the caption gives.
+    NCD_DATA& d = s.nc();
+    if (d.line_count > 0) {
+      const int line = d.pos.cur_line;
+      Run_all_NCD(d, 0);
+      set_NCD_status(s, ui);
+      Goto_NCD_line(d, std::clamp(line, 0, d.line_count - 1));
+    }
     set_TOOL_defs(s);
     ui.panel().panel_refresh();
   } else {

@@ -906,3 +906,45 @@ TEST(VelmorToolWindows, ThePreviewsWhiteBackgroundTakesInThe3DPicture) {
     EXPECT_GT(ground, all * 3 / 4) << ground << " of " << all;
   }
 }
+
+// A new diameter for T1 saved in the tool set-up ("保存して終了") is cut with at once: the main
+// window's caption gives the totals of the program run with it, as the program opened again
+// with its saved tool file gives them.
+TEST(VelmorToolWindows, ANewToolDiameterSavedInTheSetUpGivesTheCaptionsTotalsAtOnce) {
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  const std::string before = w.windowTitle().toStdString();
+  QAction* setup = on.action("menu_tool_set");
+  ASSERT_TRUE(setup);
+  bool setup_shown = false;
+  on_modal(&w, [&](QWidget* d) {
+    auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
+    auto* diam = d->findChild<QLineEdit*>(QStringLiteral("ed_diam"));
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
+    if (!numbers || !diam || !ok || !QTest::qWaitForWindowExposed(d)) {
+      ADD_FAILURE() << "not the tool set-up";
+      d->close();
+      return;
+    }
+    setup_shown = true;
+    numbers->setCurrentIndex(1);  // T1, the end mill that cuts with compensation
+    emit numbers->activated(1);
+    click_widget(diam);
+    QWindow* win = d->windowHandle();
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    for (Qt::Key k : {Qt::Key_2, Qt::Key_0}) QTest::keyClick(win, k);
+    QTest::keyClick(win, Qt::Key_Tab);
+    click_to_close(ok);
+  });
+  setup->trigger();
+  ASSERT_TRUE(setup_shown);
+  const std::string saved = w.windowTitle().toStdString();
+  EXPECT_NE(saved, before);
+  // The program opened again reads the saved tool file.
+  w.close();
+  on.w = std::make_unique<Tvelmor>();
+  on.w->set_start_file(on.work / "SAMPLE01.NC");
+  on.w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(on.w.get()));
+  EXPECT_EQ(saved, on.w->windowTitle().toStdString());
+}
