@@ -11,7 +11,24 @@
 
 #include "mainwin/core/small_dialogs.h"
 #include "mainwin/dialog_place.h"
+#include "platform/core/cp932.h"
+#include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
+
+namespace {
+
+// Opens an address with the desktop's handler; one that is not there says so.
+void open_address(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (!std::filesystem::exists(target, ec)) {
+    plat::message_box(plat::utf8_to_cp932(target.string()) + " が見つかりません。", "ﾊﾞｰｼﾞｮﾝ情報",
+                      plat::MB_OK | plat::MB_ICONSTOP);
+    return;
+  }
+  plat::open_with_desktop(target);
+}
+
+}  // namespace
 
 using plat::to_qstring;
 
@@ -66,9 +83,27 @@ TA_version::TA_version(QWidget* parent, const MemoryReader& read) : QDialog(pare
   OKButton->setObjectName(u"OKButton"_qs);
   OKButton->setDefault(true);
   connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+  HomePageButton = new QPushButton(to_qstring("ホームページ"), this);
+  HomePageButton->setObjectName(u"HomePageButton"_qs);
+  HomePageButton->setAutoDefault(false);
+  HomePageButton->setEnabled(false);
+  connect(HomePageButton, &QPushButton::clicked, this, [this] {
+    open_address(home_page_);
+    accept();
+  });
+  links_panel_ = new QWidget(this);
+  links_panel_->setObjectName(u"Links"_qs);
+  new QVBoxLayout(links_panel_);
+  links_panel_->layout()->setContentsMargins(0, 0, 0, 0);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(HomePageButton);
+  buttons->addWidget(OKButton);
+  buttons->addStretch(1);
   auto* lay = new QVBoxLayout(this);
   lay->addWidget(panel);
-  lay->addWidget(OKButton, 0, Qt::AlignHCenter);
+  lay->addWidget(links_panel_);
+  lay->addLayout(buttons);
   lay->setSizeConstraint(QLayout::SetFixedSize);
 
   plat::MemoryStatus m;
@@ -78,4 +113,22 @@ TA_version::TA_version(QWidget* parent, const MemoryReader& read) : QDialog(pare
   free_mem->setText(to_qstring(t.free));
   v_free_mem->setText(to_qstring(t.v_free));
   centre_on_screen(this);
+}
+
+void TA_version::set_links(const std::vector<Link>& links, const std::filesystem::path& home_page) {
+  for (QLabel* l : link_labels) delete l;
+  link_labels.clear();
+  for (const Link& k : links) {
+    auto* l = new QLabel(links_panel_);
+    l->setObjectName(u"Link%1"_qs.arg(link_labels.size() + 1));
+    l->setTextFormat(Qt::RichText);
+    l->setText(u"<a href=\"#\">%1</a>"_qs.arg(to_qstring(k.caption).toHtmlEscaped()));
+    l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    const std::filesystem::path target = k.target;
+    connect(l, &QLabel::linkActivated, this, [target] { open_address(target); });
+    links_panel_->layout()->addWidget(l);
+    link_labels.push_back(l);
+  }
+  home_page_ = home_page;
+  HomePageButton->setEnabled(!home_page.empty());
 }

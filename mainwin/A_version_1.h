@@ -1,7 +1,10 @@
 // TA_version: the about box with the program's name, version and memory read-outs.
 #pragma once
 #include <QDialog>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/core/system.h"
 
@@ -21,4 +24,18 @@ class TA_version : public QDialog {
   QLabel* total_mem = nullptr;
   QLabel* free_mem = nullptr;
   QLabel* v_free_mem = nullptr;
+
+  // The opener's addresses: link labels (caption, CP932) under the memory read-outs, and the
+  // home-page button's. Each opens with the desktop's handler; the button then closes the box.
+  struct Link {
+    std::string caption;
+    std::filesystem::path target;
+  };
+  void set_links(const std::vector<Link>& links, const std::filesystem::path& home_page);
+  std::vector<QLabel*> link_labels;
+  QPushButton* HomePageButton = nullptr;
+
+ private:
+  QWidget* links_panel_ = nullptr;
+  std::filesystem::path home_page_;
 };

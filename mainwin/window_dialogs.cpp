@@ -56,6 +56,10 @@ int TVLM_window_dialogs::find_dialog(FIND_SETTINGS& f) { return open_find_dialog
 void TVLM_window_dialogs::show_about() {
   TA_version dlg(parent_);
   dlg.Version->setText(QStringLiteral("Version 2.14 "));
+  // The README that comes with the program (the build puts it beside the executables) and
+  // the data folder the two programs share.
+  const std::filesystem::path readme = plat::executable_folder() / "README.md";
+  dlg.set_links({{"README.md", readme}, {"データフォルダ", plat::data_folder()}}, readme);
   dlg.exec();
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "common/stroke_font.h"
+#include "mainwin/A_version_1.h"
 #include "mainwin/control_view_1.h"
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
@@ -541,6 +542,41 @@ TEST(VelmorWindow, ACardDoubleClickedInTheToolListOpensTheToolSettingsOnItsTool)
   ASSERT_TRUE(QTest::qWaitFor([&] { return settings_shown; }, 3000));
   EXPECT_EQ(card_T, 2);
   EXPECT_EQ(settings_slot, card_slot);
+}
+
+// The about box's link labels and home-page button open their addresses with the desktop's
+// handler (the README that comes with the program, the data folder); the button then closes
+// the box.
+TEST(VelmorWindow, TheAboutBoxOpensItsAddresses) {
+  VelmorWindow v(testing_support::sample_program());
+  plat::RecordingLauncher launcher;
+  bool shown = false, open_after_links = false, closed_by_home = false;
+  testing_support::on_modal(v.w, [&](QWidget* dlg) {
+    auto* about = dynamic_cast<TA_version*>(dlg);
+    if (!about) {
+      static_cast<QDialog*>(dlg)->reject();
+      return;
+    }
+    shown = true;
+    for (QLabel* l : about->link_labels)  // a click on the link's first letters
+      testing_support::click_widget(l, Qt::LeftButton, {}, QPoint(6, l->height() / 2));
+    open_after_links = about->isVisible();
+    testing_support::click_widget(about->HomePageButton);
+    closed_by_home = !about->isVisible();
+    if (!closed_by_home) about->reject();
+  });
+  ASSERT_TRUE(v.menu_item("MM_other", "MM_Version"));
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(open_after_links);
+  EXPECT_TRUE(closed_by_home);
+  const fs::path readme = plat::executable_folder() / "README.md";
+  EXPECT_TRUE(fs::is_regular_file(readme));
+  const fs::path opened[] = {readme, plat::data_folder(), readme};
+  ASSERT_EQ(launcher.calls.size(), std::size(opened));
+  for (std::size_t i = 0; i < std::size(opened); ++i) {
+    EXPECT_TRUE(launcher.calls[i].open);
+    EXPECT_EQ(launcher.calls[i].program, opened[i]);
+  }
 }
 
 TEST(VelmorWindow, TheHelpItemsSayThatNoHelpFileComesWithThisBuild) {
