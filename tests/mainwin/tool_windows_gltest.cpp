@@ -948,3 +948,56 @@ TEST(VelmorToolWindows, ANewToolDiameterSavedInTheSetUpGivesTheCaptionsTotalsAtO
   ASSERT_TRUE(QTest::qWaitForWindowExposed(on.w.get()));
   EXPECT_EQ(saved, on.w->windowTitle().toStdString());
 }
+
+// The whole program's path picture of the HTML export is the same at every export: the works
+// the first export left cut by its last tool are back at their start for it, as the export's
+// question says they will be.
+TEST(VelmorToolWindows, EveryHtmlExportShowsTheWholeProgramOnTheWorksAtTheirStart) {
+  using testing_support::BoxAnswer;
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  ASSERT_NE(w.session().disp.SIM_CUTTING_MODE, 0);
+  QAction* list = on.action("menu_tool_list_1");
+  ASSERT_TRUE(list);
+  std::vector<QImage> tops;
+  int stamp_band = 0;
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the works back to their start
+    boxes.answer(BoxAnswer::enter());                 // the end of the export
+    on_modal(&w, [&](QWidget* d) {
+      auto* win = dynamic_cast<TTOOL_LIST_win*>(d);
+      auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+      auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
+      auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
+      auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+      if (!win || !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the tool list";
+        d->close();
+        return;
+      }
+      for (QCheckBox* c : {use_turn, at_path})
+        if (!c->isChecked()) click_widget(c);
+      stamp_band = win->options().font_h + 12;
+      click_widget(html);
+      click_to_close(close);
+    });
+    list->trigger();
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    QImage top;
+    ASSERT_TRUE(top.load(plat::path_to_qstring(on.desk / "SAMPLE01" / "P_CL_TOP.jpg"), "JPEG"));
+    tops.push_back(top);
+  }
+  ASSERT_EQ(tops[0].size(), tops[1].size());
+  // Above the stamp, whose minute may differ: pixels that differ beyond the compression's noise.
+  int differ = 0;
+  for (int y = 0; y < tops[0].height() - stamp_band; ++y)
+    for (int x = 0; x < tops[0].width(); ++x) {
+      const QColor a = tops[0].pixelColor(x, y), b = tops[1].pixelColor(x, y);
+      if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+              std::abs(a.blue() - b.blue()) > 60)
+        ++differ;
+    }
+  EXPECT_LT(differ, 50);
+}

@@ -193,6 +193,9 @@ Ttool_list_html_result output_TOOL_LIST_HTML(const TTOOL_LIST_model& m,
   const int path_w = o.text_w + o.pic_w;
   const int path_h = path_w * 3 / 4;
   if (path_mode) {
+    // The whole program on the works at their start, as the question said: not on what an
+    // earlier export or play left cut.
+    if (host.cutting_on()) host.reset_works();
     deb_log("P_TOP.jpg を出力しています");
     std::string jpeg;
     if (!host.path_picture(-1, path_w, path_h, stamp, jpeg)) return r;

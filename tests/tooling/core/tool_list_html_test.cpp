@@ -201,7 +201,7 @@ TEST(ToolListHtml, PathModeOfTwoUses) {
                                    "P_TL_1.jpg", "P_0.htm", "P_1.htm", "P_MENU.htm", "P_TOP.htm",
                                    "index.htm"}));
   EXPECT_EQ(pics.segs, (std::vector<int>{-1, 0, 1}));
-  EXPECT_EQ(pics.resets, 2);
+  EXPECT_EQ(pics.resets, 3);  // before every path picture, the whole program's too
   EXPECT_EQ(pics.moved, 1);
   EXPECT_EQ(testing_support::read_file(dir / "P_CL_TOP.jpg"),
             "CL-1 320x240 by velmor print 2026/12/10 14:00");
