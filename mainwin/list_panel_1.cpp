@@ -425,6 +425,18 @@ void TVelmorListing::listing_refresh() {
   Redraw_NCD_list(*list_);
 }
 
+void TVelmorListing::listing_focus_current() {
+  const NCD_EDIT_LIST& l = *list_;
+  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i)
+    if (!l.shown[static_cast<size_t>(i)].empty() &&
+        get_edit_line_no(l, l.shown[static_cast<size_t>(i)], false) == d_->pos.cur_line) {
+      // The window takes the input back from the box that asked for the jump.
+      if (!panel_->isActiveWindow()) panel_->activateWindow();
+      panel_->focus_row(i);
+      return;
+    }
+}
+
 void TVelmorListing::commit_listing() { Commit_NCD_list(*list_); }
 
 void TVelmorListing::set_list_font(int height) {

@@ -134,6 +134,7 @@ class TVelmorListing : public NCD_LIST_HOST, public TVLM_listing_ui {
   void listing_enable(bool on) override;
   void listing_reset() override;
   void listing_refresh() override;
+  void listing_focus_current() override;
   void commit_listing() override;
   void set_list_font(int height) override;
   NCD_EDIT_LIST* edit_list() override { return list_.get(); }

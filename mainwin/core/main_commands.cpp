@@ -111,7 +111,9 @@ void register_main_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui) {
   t.add(20, [&] {
     if (s.nc().line_count <= 0) return;
     const int n = ui.dialogs().input_number("移動先行番号", "");
-    if (n != kCancelled) jump_to_line_number(s, ui, n);
+    if (n == kCancelled) return;
+    jump_to_line_number(s, ui, n);
+    ui.listing().listing_focus_current();
   });
   t.add(22, [&] { vis_ERR_list(s, ui); });
   t.add(23, [&] {

@@ -92,6 +92,7 @@ class TVLM_listing_ui {
   virtual void listing_enable(bool on) = 0;
   virtual void listing_reset() = 0;    // empty, at line 0
   virtual void listing_refresh() = 0;  // recount the rows and show the current line
+  virtual void listing_focus_current() = 0;  // the current line's row takes the typing
   // The edited listing rows go back into the store.
   virtual void commit_listing() = 0;
   // The listing's rows take the font height; the listing itself (its selection), or null.

@@ -275,50 +275,73 @@ TEST(VelmorMachinist, CutterCompensationReachesTheWindowAndItsSwitch) {
   w.close();
 }
 
-// After Ctrl+J the typing goes into the row of the line jumped to, not into the row that
-// was clicked before the jump.
+// After Ctrl+J the typing goes into the row of the line jumped to, whether a row had the
+// typing before (not the row clicked before the jump) or the 3D view had it. The keys go to
+// the window that has the input, as the window system sends them.
 TEST(VelmorMachinist, AJumpTakesTheEditFocusToTheCurrentLine) {
-  Folders f;
-  plat::ScriptedMessageBoxes boxes;
-  testing_support::write_file(f.work / "P.NC",
-                              "O1\r\nG0X0Y0\r\nG1X1\r\nG1X2\r\nG1X3\r\nG1X4\r\nG1X5\r\nM30\r\n");
-  Tvelmor w;
-  ASSERT_TRUE(start_on(w, f.work / "P.NC"));
-  TSession& s = w.session();
-  TListPanel& list = *w.listing().panel();
-  auto row_of_line = [&](int line) { return listing_row(list, line); };
-  TNcdRow* clicked = row_of_line(2);
-  ASSERT_TRUE(clicked);
-  click(clicked, {list.list()->prefix_x + 40, clicked->height() / 2});
-  ASSERT_EQ(s.nc().pos.cur_line, 2);
-  ASSERT_EQ(QApplication::focusWidget(), clicked);
-
-  bool asked = false;
-  testing_support::on_modal(&w, [&](QWidget* d) {
-    auto* box = qobject_cast<Tinput_num_box*>(d);
-    if (!box) {
-      ADD_FAILURE() << "not the number box: " << d->metaObject()->className();
-      d->close();
-      return;
+  struct Case {
+    const char* what;
+    bool click_row;  // else the 3D view
+  };
+  for (const Case& c : {Case{"a clicked row", true}, Case{"the 3D view", false}}) {
+    SCOPED_TRACE(c.what);
+    Folders f;
+    plat::ScriptedMessageBoxes boxes;
+    testing_support::write_file(f.work / "P.NC",
+                                "O1\r\nG0X0Y0\r\nG1X1\r\nG1X2\r\nG1X3\r\nG1X4\r\nG1X5\r\nM30\r\n");
+    Tvelmor w;
+    ASSERT_TRUE(start_on(w, f.work / "P.NC"));
+    TSession& s = w.session();
+    TListPanel& list = *w.listing().panel();
+    auto row_of_line = [&](int line) { return listing_row(list, line); };
+    auto type = [](auto key) {
+      QWindow* to = QGuiApplication::focusWindow();
+      ASSERT_TRUE(to);
+      QTest::keyClick(to, key);
+    };
+    TNcdRow* clicked = row_of_line(2);
+    ASSERT_TRUE(clicked);
+    if (c.click_row) {
+      click(clicked, {list.list()->prefix_x + 40, clicked->height() / 2});
+      ASSERT_EQ(s.nc().pos.cur_line, 2);
+      ASSERT_EQ(QApplication::focusWidget(), clicked);
+    } else {
+      QWindow* view = w.gpnl()->gl_window();
+      QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(view->width() / 2, view->height() / 2));
+      view->requestActivate();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(view));
     }
-    asked = true;
-    QTest::keyClick(box->windowHandle(), '6');
-    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-  });
-  QTest::keyClick(w.windowHandle(), Qt::Key_J, Qt::ControlModifier);
-  ASSERT_TRUE(asked);
-  QTest::qWait(50);
-  ASSERT_EQ(s.nc().pos.cur_line, 5);
-  TNcdRow* current = row_of_line(5);
-  ASSERT_TRUE(current);
-  EXPECT_EQ(w.focusWidget(), current);
-  const std::string before = row_of_line(2)->bytes();
-  QTest::keyClick(w.windowHandle(), Qt::Key_End);
-  for (char c : {'Y', '7'}) QTest::keyClick(w.windowHandle(), c);
-  EXPECT_EQ(row_of_line(2)->bytes(), before);
-  EXPECT_NE(current->bytes().find("G1X4Y7"), std::string::npos) << current->bytes();
-  EXPECT_TRUE(boxes.shown.empty());
-  w.close();
+
+    bool asked = false;
+    testing_support::on_modal(&w, [&](QWidget* d) {
+      auto* box = qobject_cast<Tinput_num_box*>(d);
+      if (!box) {
+        ADD_FAILURE() << "not the number box: " << d->metaObject()->className();
+        d->close();
+        return;
+      }
+      asked = true;
+      QTest::keyClick(box->windowHandle(), '6');
+      QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+    });
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_J, Qt::ControlModifier);
+    ASSERT_TRUE(asked);
+    // The box gone, the main window takes the input back by itself (no window manager here
+    // gives it back).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == w.windowHandle(); }, 1000));
+    QTest::qWait(50);
+    ASSERT_EQ(s.nc().pos.cur_line, 5);
+    TNcdRow* current = row_of_line(5);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(w.focusWidget(), current);
+    const std::string before = row_of_line(2)->bytes();
+    type(Qt::Key_End);
+    for (char k : {'Y', '7'}) type(k);
+    EXPECT_EQ(row_of_line(2)->bytes(), before);
+    EXPECT_NE(current->bytes().find("G1X4Y7"), std::string::npos) << current->bytes();
+    EXPECT_TRUE(boxes.shown.empty());
+    w.close();
+  }
 }
 
 // The origin comment edited in the listing, by the menu's row deletion (Ctrl+Y) and by typing

@@ -55,6 +55,7 @@ struct TVLM_fake_ui : TVLM_frame_ui,
   void listing_enable(bool) override {}
   void listing_reset() override {}
   void listing_refresh() override {}
+  void listing_focus_current() override {}
   void commit_listing() override {}
   void set_list_font(int) override {}
   NCD_EDIT_LIST* edit_list() override { return nullptr; }
