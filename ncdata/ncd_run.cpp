@@ -693,9 +693,11 @@ void Goto_NCD_step(NCD_DATA& d, int n, bool one_more) {
   }
   if (n > d.pos.total_blocks) return;
   // The nearest slot at or before the block (an earlier one should a slot be missing).
+  const int shown = d.run.th.T;  // the tool whose holder is selected for display
   int slot = n == 0 ? 0 : std::min((n - 1) / d.cap.snap_blocks, NCD_snap_slots(d) - 1);
   while (slot >= 0 && !Load_NCD_snapshot(d, slot)) --slot;
   if (slot < 0) return;
+  const int loaded = d.run.th.T;
   NCD_EXEC& e = d.exec;
   // Until the tool has met its first point, show it there.
   const int si = d.run.st.stat_index;
@@ -713,6 +715,11 @@ void Goto_NCD_step(NCD_DATA& d, int n, bool one_more) {
       if (STEP_NCD(d, false)) break;
   }
   if (one_more) exec_NCD_block(d, false);
+  // The display shows the holder of the tool in use at the block reached, also when the block
+  // itself changes the tool or no tool change on the way selected it.
+  if ((n > 0 || one_more) &&
+      (d.exec.t_cur != d.run.th.T || (d.run.th.T == loaded && loaded != shown)))
+    change_TH_zu(d);
 }
 
 namespace {
@@ -760,6 +767,16 @@ bool seek_noted_line(NCD_DATA& d, const NCD_LINE_BLOCKS& m, int n) {
   return d.pos.cur_line == n;
 }
 
+// Whether line `end` ends a program and the lines after it up to `n` hold nothing to run.
+bool only_empty_lines_after_end(const NCD_DATA& d, int end, int n) {
+  if ((d.line(end).status & (NCD_ST_ERROR | NCD_ST_PROG_END)) != NCD_ST_PROG_END) return false;
+  for (int i = end + 1; i <= n; ++i) {
+    const NCD_LINE& rec = d.line(i);
+    if (rec.status != 0 || rec.flags != 0 || rec.word != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void Goto_NCD_line(NCD_DATA& d, int n) {
@@ -789,6 +806,15 @@ void Goto_NCD_line(NCD_DATA& d, int n) {
   }
   // The line lies after a program end: run again from the line after the nearest end.
   const int end = Find_prev_end_line(d, n);
+  if (end < n && only_empty_lines_after_end(d, end, n)) {
+    // Nothing runs from there (a closing "%", comments, blank lines): the line stands where
+    // the program ended, in the run that ended it.
+    Goto_NCD_line(d, end);
+    if (d.pos.cur_line == end) {
+      d.pos.cur_line = d.pos.next_line = n;
+      return;
+    }
+  }
   const int from = end == n ? n : std::min(end + 1, d.line_count);
   if (!(still_holds(d, r.from_line) && r.from_line.start == from && is_current(d, r.from_line))) {
     Run_all_NCD(d, from);

@@ -63,15 +63,6 @@ int pixels_of(VelmorWindow& v, QRgb c) {
   return n;
 }
 
-int non_background(VelmorWindow& v) {
-  const QImage img = v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
-  const QRgb bg = img.pixel(1, 1);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != bg;
-  return n;
-}
-
 // A check box is clicked on its indicator.
 void click_check(QCheckBox* c) {
   testing_support::click_widget(c, Qt::LeftButton, {}, QPoint(6, c->height() / 2));
@@ -349,20 +340,20 @@ TEST(VelmorWindow, AStepMarksTheCurrentMoveOverThePicture) {
   Tcontroler& panel = v.w->sim_panels().panel();
   Goto_NCD_line(s.nc(), 12);
   v.key(Qt::Key_D, Qt::ControlModifier);
-  const int plain = non_background(v);
+  const int plain = v.non_background();
   {
     plat::ScriptedInput in;
     testing_support::click_widget(panel.Btn05_step);
   }
   ASSERT_EQ(s.nc().pos.cur_line, 13);
-  const int stepped = non_background(v);
+  const int stepped = v.non_background();
   // The move "X60." in width 2 over the drawn path: a line of some 60 pixels more.
   EXPECT_GT(stepped, plain + 40);
   // The spindle turns here, but without the works no turning tool was drawn: the tool
   // timer (every 200 ms) redraws nothing, and the mark stays.
   ASSERT_EQ(s.nc().exec.spindle, 3);
   QTest::qWait(450);
-  EXPECT_EQ(non_background(v), stepped);
+  EXPECT_EQ(v.non_background(), stepped);
 }
 
 TEST(VelmorWindow, ThePrintPreviewsMarginAndQualityComeBackIntoTheSettingsAndMenus) {

@@ -519,6 +519,37 @@ TEST(Seek, LineAfterProgramEnd) {
   EXPECT_EQ(d->pos.cur_line, 6);
 }
 
+// Lines after a program end with nothing to run (a closing "%", comments, blank lines) stand
+// at the end of the program before them; a program after them is run from its first line.
+TEST(Seek, LinesAfterTheLastEndStandAtThatEnd) {
+  struct Case {
+    const char* text;
+    int line;
+    int start_line;  // of the run the seek stands in
+    float x, y;
+    int t;
+  };
+  const Case cases[] = {
+      {"%\nO1\nT1M06\nG90G01X1.F100\nT2M06\nX3.\nM30\n%\n", 7, 0, 3, 0, 2},
+      {"O1\nG91G01X1.F100\nM30\n%\n(END)\n\n", 5, 0, 1, 0, 0},
+      {"O1\nG91G01X1.F100\nM30\n%\nO2\nG91G01Y5.F100\n", 5, 3, 0, 5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeRunHost host;
+    auto d = load(c.text, &host);
+    ASSERT_TRUE(Run_all_NCD(*d, 0));
+    Goto_NCD_line(*d, c.line);
+    EXPECT_EQ(d->pos.cur_line, c.line);
+    EXPECT_EQ(d->pos.start_line, c.start_line);
+    EXPECT_NEAR(d->exec.cur.x, c.x, 1e-5);
+    EXPECT_NEAR(d->exec.cur.y, c.y, 1e-5);
+    EXPECT_EQ(d->exec.t_cur, c.t);
+    EXPECT_EQ(d->pos.block_count, d->pos.total_blocks);  // on the last block of that run
+    EXPECT_EQ(host.fits, c.start_line > 0 ? 1 : 0);
+  }
+}
+
 TEST(Seek, LineThatNoRunReaches) {
   // Line 4 is jumped over by the call of the second program, which ends in O5.
   auto d = load("M30\nO4\nX0\nM98 P5\nX1.\nO5\nM30\n");

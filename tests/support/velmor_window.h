@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -126,6 +127,15 @@ class VelmorWindow {
     project_3Dpos(gl_view(), p, s);
     const qreal dpr = view()->devicePixelRatio();
     return QPoint(static_cast<int>(s[0] / dpr), static_cast<int>(s[1] / dpr));
+  }
+  // Pixels of the shown picture (front buffer) that differ from its corner's, the background.
+  int non_background() {
+    const QImage img = w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
+    const QRgb bg = img.pixel(1, 1);
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != bg;
+    return n;
   }
   // A key to the main window (its shortcuts).
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
