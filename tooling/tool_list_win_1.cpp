@@ -129,6 +129,7 @@ class TTOOL_LIST_win::HtmlPictures : public Ttool_list_html_host {
   bool path_picture(int seg, int wd, int ht, const std::string& stamp,
                     std::string& jpeg) override {
     std::shared_ptr<const TG2_picture> pic;
+    plat::EscapeWatch esc;
     if (!w_.host_.draw_ZU_of_TOOL(seg, wd, ht, w_.o_.white, pic)) return false;
     QImage img(wd, ht, QImage::Format_RGB32);
     img.fill(Qt::white);
@@ -142,8 +143,12 @@ class TTOOL_LIST_win::HtmlPictures : public Ttool_list_html_host {
                plat::to_qstring(stamp));
     p.end();
     jpeg = bytes(img);
-    return !plat::escape_pressed();
+    // an Escape that ended the run early, or one pressed since, ends the export after this
+    // picture
+    stop_ = esc.seen() || plat::escape_pressed();
+    return true;
   }
+  bool stop_asked() override { return stop_; }
   bool cutting_on() override { return w_.host_.cutting_on(); }
   void reset_works() override { w_.host_.reset_works(); }
   void before_path_pictures() override {
@@ -161,6 +166,7 @@ class TTOOL_LIST_win::HtmlPictures : public Ttool_list_html_host {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
   }
   TTOOL_LIST_win& w_;
+  bool stop_ = false;
 };
 
 TTOOL_LIST_win::TTOOL_LIST_win(Ttooling_host& host, QWidget* parent)

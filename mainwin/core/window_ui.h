@@ -74,7 +74,8 @@ class TVLM_view_ui {
   virtual std::shared_ptr<const TG2_picture> render_view(int width, int height, bool white) = 0;
   // The cutter path of tool use `seg` drawn off-screen into `out` (-1: the whole program as
   // it stands, -2: its works alone, 10000 + n: use n's works alone), on white with `white`;
-  // false (out null) when refused or ended with Escape.
+  // Escape ends the run early, the picture shows it so far; false (out null) when refused or
+  // when the cutting engine aborted.
   virtual bool draw_ZU_of_TOOL(int seg, int width, int height, bool white,
                                std::shared_ptr<const TG2_picture>& out) = 0;
   // The view of GL slot 0 (angles, shifts, scales), or null without a 3D view.

@@ -15,29 +15,6 @@ namespace {
 
 constexpr long kPollBlocks = 1000;
 
-// Sees every read of the latches while it is installed, so an Escape that a drawing loop
-// read (and so cleared) still ends the picture.
-class EscapeWatch : public plat::InputSource {
- public:
-  EscapeWatch() { prev_ = plat::set_input_source(this); }
-  ~EscapeWatch() override { plat::set_input_source(prev_); }
-  EscapeWatch(const EscapeWatch&) = delete;
-  EscapeWatch& operator=(const EscapeWatch&) = delete;
-  bool key_down(plat::Key k) override {
-    const bool down = prev_ && prev_->key_down(k);
-    if (down && k == plat::Key::Escape) seen_ = true;
-    return down;
-  }
-  bool press_position(plat::Key k, int& x, int& y) override {
-    return prev_ && prev_->press_position(k, x, y);
-  }
-  bool seen() const { return seen_; }
-
- private:
-  plat::InputSource* prev_ = nullptr;
-  bool seen_ = false;
-};
-
 // The drawing range and the position of the main view, put back on every path out.
 class ViewStateGuard {
  public:
@@ -58,10 +35,11 @@ class ViewStateGuard {
   int first_, last_;
 };
 
-// Steps the blocks after `first` up to `last`, cutting the works along them when asked.
-// False on Escape or when the cutting engine aborted.
+// Steps the blocks after `first` up to `last`, cutting the works along them when asked; an
+// Escape ends the run early, with the works as far as they are cut. False when the cutting
+// engine aborted.
 bool run_use(TSession& s, TVLM_ui& ui, int use, int first, int last, bool cut,
-             EscapeWatch& esc) {
+             const plat::EscapeWatch& esc) {
   NCD_DATA& d = s.nc();
   Tmat& m = *s.mat;
   Goto_NCD_step(d, first, false);
@@ -73,13 +51,17 @@ bool run_use(TSession& s, TVLM_ui& ui, int use, int first, int last, bool cut,
     const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& mv) {
       if (cut) cut_PATH_only(m, mv);
     });
+    if (cut && m.abort_flag == 1) {
+      // the engine saw the user's Escape: the run ends here and the works are drawn as cut
+      m.abort_flag = 0;
+      break;
+    }
     if (cut && m.abort_flag != 0) return false;
     if (ended || (d.exec.status & NCD_ST_ERROR)) break;
     ++n;
     if (n % every == 0) ui.frame().set_caption(tool_path_caption(s, use));
-    if (n % kPollBlocks == 0 && plat::escape_pressed()) return false;
+    if (esc.seen() || (n % kPollBlocks == 0 && plat::escape_pressed())) break;
   }
-  if (esc.seen()) return false;
   // a run that stopped early still shows the tool where the use ends
   if (d.pos.block_count < last) Goto_NCD_step(d, last, false);
   return true;
@@ -144,7 +126,7 @@ bool draw_tool_path_picture(TSession& s, TVLM_view& view, TVLM_ui& ui, int seg, 
                              view.tool_position()[2]};
   bool ok = true, cut = false;
   {
-    EscapeWatch esc;
+    plat::EscapeWatch esc;
     ViewStateGuard keep(d);
     d.pos.mark_first = first;
     d.pos.mark_last = last;
@@ -157,7 +139,6 @@ bool draw_tool_path_picture(TSession& s, TVLM_view& view, TVLM_ui& ui, int seg, 
     if (ok) {
       out = view.render_view(width, height, white, works_only);
       deb_logf("draw ZU_T:%d", static_cast<int>(d.exec.t_cur));
-      ok = !esc.seen();
     }
   }
   if (!ok) {

@@ -17,9 +17,9 @@ class TVLM_ui;
 // (cutting the works while cutting is on) and drawn with its path and the tool; -1 draws the
 // present state, -2 the present works alone, 10000 + n use n's works alone. `white` puts it
 // on a white background. While the use runs the main window's caption shows the progress;
-// the caption shown before comes back. False, with `out` null, when there is no program,
-// the view is drawing, there is no such use, the user pressed Escape during the run or the
-// drawing, or the cutting engine aborted.
+// the caption shown before comes back. Escape ends the run early: the picture shows it as far
+// as it went. False, with `out` null, when there is no program, the view is drawing, there is
+// no such use, or the cutting engine aborted.
 bool draw_tool_path_picture(TSession& s, TVLM_view& view, TVLM_ui& ui, int seg, int width,
                             int height, bool white, std::shared_ptr<const TG2_picture>& out);
 

@@ -44,6 +44,32 @@ InputSource* set_input_source(InputSource* s);
 // while the program is busy (inner work keeps the presses meant for the work around it).
 void clear_latches();
 
+// Sees every read of the latches while it is installed, so that work can tell afterwards
+// whether an Escape that an inner loop read (and so cleared) ended it.
+class EscapeWatch : public InputSource {
+ public:
+  EscapeWatch() { prev_ = set_input_source(this); }
+  ~EscapeWatch() override { set_input_source(prev_); }
+  EscapeWatch(const EscapeWatch&) = delete;
+  EscapeWatch& operator=(const EscapeWatch&) = delete;
+  bool key_down(Key k) override {
+    const bool down = prev_ && prev_->key_down(k);
+    if (down && k == Key::Escape) seen_ = true;
+    return down;
+  }
+  bool press_position(Key k, int& x, int& y) override {
+    return prev_ && prev_->press_position(k, x, y);
+  }
+  void clear() override {
+    if (prev_) prev_->clear();
+  }
+  bool seen() const { return seen_; }
+
+ private:
+  InputSource* prev_ = nullptr;
+  bool seen_ = false;
+};
+
 // Test double: each key answers from its own queue (then false). `escape_after(n)` makes
 // the n-th read of Escape (1-based) answer true.
 class ScriptedInput : public InputSource {

@@ -1001,3 +1001,71 @@ TEST(VelmorToolWindows, EveryHtmlExportShowsTheWholeProgramOnTheWorksAtTheirStar
     }
   EXPECT_LT(differ, 50);
 }
+
+// Escape pressed while a tool use's path picture of the HTML export runs ends that run
+// early: its picture, as far as the run went, is written and ends the export, with no
+// message.
+TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheExport) {
+  using testing_support::BoxAnswer;
+  testing_support::TempDir prog, desk, work;
+  const fs::path cwd = fs::current_path();
+  plat::set_data_folder(prog.path());
+  plat::set_desktop_folder(desk.path());
+  // T1 runs long enough to be interrupted, T2 follows.
+  std::string text = "%\r\nO1000\r\nG90G80G40G49G17\r\nT1M06\r\nG90G54G00X0.Y0.S1000M03\r\n"
+                     "G43Z50.H01\r\nG01Z-1.F500\r\n";
+  for (int i = 0; i < 20000; ++i) text += i % 2 ? "X0.\r\n" : "X40.\r\n";
+  text += "G00Z50.\r\nT2M06\r\nG90G00X0.Y0.S1000M03\r\nG43Z50.H02\r\nG01Z-1.F100\r\nX10.\r\n"
+          "G00Z50.\r\nM30\r\n%\r\n";
+  testing_support::write_file(work / "LONG.NC", text);
+  fs::copy_file(samples() / "SAMPLE01.nst", work / "LONG.nst");
+  {
+    Tvelmor w;
+    w.set_start_file(work / "LONG.NC");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_NE(w.session().disp.SIM_CUTTING_MODE, 0);
+    QAction* list = w.findChild<QAction*>(QStringLiteral("menu_tool_list_1"));
+    ASSERT_TRUE(list);
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the works back to their start
+    // The user's Escape, to the window that has the keyboard (the tool list), once the first
+  // use's run shows in the caption.
+    const QString running = plat::to_qstring(" 切削中 (ESCキーで中断できます) ");
+    bool pressed = false;
+    const auto watch = QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
+      if (pressed || !t.startsWith(running)) return;
+      QWindow* keys = QGuiApplication::focusWindow();
+      if (!keys) return;
+      pressed = true;
+      QTest::keyClick(keys, Qt::Key_Escape);
+    });
+    on_modal(&w, [&](QWidget* d) {
+      auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+      auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
+      auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
+      auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+      if (!use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d)) {
+        ADD_FAILURE() << "not the tool list";
+        d->close();
+        return;
+      }
+      for (QCheckBox* c : {use_turn, at_path})
+        if (!c->isChecked()) click_widget(c);
+      click_widget(html);
+      click_to_close(close);
+    });
+    list->trigger();
+    QObject::disconnect(watch);
+    EXPECT_TRUE(pressed);
+  ASSERT_EQ(boxes.shown.size(), 1u);  // the question alone: no "中断しました", no end
+    const fs::path dir = desk / "LONG";
+    QImage first;
+    EXPECT_TRUE(first.load(plat::path_to_qstring(dir / "P_CL_0.jpg"), "JPEG"));
+    EXPECT_TRUE(fs::exists(dir / "P_CL_TOP.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "P_CL_1.jpg"));
+    EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    w.close();
+  }
+  fs::current_path(cwd);
+}

@@ -199,7 +199,7 @@ Ttool_list_html_result output_TOOL_LIST_HTML(const TTOOL_LIST_model& m,
     deb_log("P_TOP.jpg を出力しています");
     std::string jpeg;
     if (!host.path_picture(-1, path_w, path_h, stamp, jpeg)) return r;
-    if (!w.file("P_CL_TOP.jpg", jpeg)) return r;
+    if (!w.file("P_CL_TOP.jpg", jpeg) || host.stop_asked()) return r;
     deb_log("P_TOP.jpg を出力しました");
     top += "<TR><TD BGCOLOR=WHITE COLSPAN=2><IMG SRC=\"P_CL_TOP.jpg\"></TD></TR>";
   }
@@ -214,7 +214,7 @@ Ttool_list_html_result output_TOOL_LIST_HTML(const TTOOL_LIST_model& m,
       deb_log("P_" + ns + ".jpg を出力しています");
       std::string jpeg;
       if (!host.path_picture(it.use, path_w, path_h, stamp, jpeg)) return r;
-      if (!w.file("P_CL_" + ns + ".jpg", jpeg)) return r;
+      if (!w.file("P_CL_" + ns + ".jpg", jpeg) || host.stop_asked()) return r;
       deb_log("P_CL_" + ns + ".jpg を出力しました");
     }
     if (!w.file("P_TL_" + ns + ".jpg",

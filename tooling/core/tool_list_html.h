@@ -25,9 +25,12 @@ class Ttool_list_html_host {
   // drawn when `draw`. Empty when the encoder failed.
   virtual std::string tool_picture(const TLIST_ITEMS& it, int w, int h, bool draw) = 0;
   // JPEG bytes of use `seg`'s cutter path (-1: the whole program) with the stamp line drawn
-  // right-aligned at the bottom; false when the user ended the export with Escape.
+  // right-aligned at the bottom; false when there is no picture (the cutting engine aborted).
   virtual bool path_picture(int seg, int w, int h, const std::string& stamp,
                             std::string& jpeg) = 0;
+  // The user ended the export with Escape: the last path picture, as far as its run went, is
+  // the export's last file.
+  virtual bool stop_asked() { return false; }
   // Cutting simulation is on: the works are reset before each use's picture.
   virtual bool cutting_on() { return false; }
   virtual void reset_works() {}

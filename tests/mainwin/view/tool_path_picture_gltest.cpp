@@ -194,7 +194,7 @@ TEST(ToolPathPicture, EachUseShowsItsOwnPathAndTheMainViewKeepsItsRange) {
   EXPECT_TRUE(f.boxes.shown.empty());
 }
 
-TEST(ToolPathPicture, EscapeDuringALongUseEndsThePictureAndPutsTheViewBack) {
+TEST(ToolPathPicture, EscapeDuringALongUseEndsItsRunThePictureStandsAndTheViewComesBack) {
   Fixture f;
   ASSERT_TRUE(f.ok);
   std::string text = "%\r\nO0001\r\nT1M06G90G54G17G00X0.Y0.S1000M03\r\nG01Z-1.F500\r\n";
@@ -206,27 +206,27 @@ TEST(ToolPathPicture, EscapeDuringALongUseEndsThePictureAndPutsTheViewBack) {
   ASSERT_GE(u1, 0);
   f.view->draw_data(4);
   const int first = d.pos.mark_first, last = d.pos.mark_last, block = d.pos.block_count;
+  const std::string caption = f.ui.caption();
   {
+    // Escape ends the run early: the picture made so far stands, with no message
     plat::ScriptedInput input;
     input.escape_after(1);
     std::shared_ptr<const TG2_picture> pic;
-    EXPECT_FALSE(f.tooling.draw_ZU_of_TOOL(u1, kPicW, kPicH, false, pic));
-    EXPECT_FALSE(pic);
-    ASSERT_EQ(f.boxes.shown.size(), 1u);
-    EXPECT_EQ(f.boxes.shown[0].text, "中断しました");
+    EXPECT_TRUE(f.tooling.draw_ZU_of_TOOL(u1, kPicW, kPicH, false, pic));
+    EXPECT_TRUE(pic);
+    EXPECT_TRUE(f.boxes.shown.empty());
   }
   EXPECT_EQ(d.pos.mark_first, first);
   EXPECT_EQ(d.pos.mark_last, last);
   EXPECT_EQ(d.pos.block_count, block);
-  // the caption says so
-  EXPECT_EQ(f.ui.caption(), "中断しました。");
+  EXPECT_EQ(f.ui.caption(), caption);
   // without Escape the same use gives its picture; a use beyond the run is refused
   std::shared_ptr<const TG2_picture> pic;
   EXPECT_TRUE(f.tooling.draw_ZU_of_TOOL(u1, kPicW, kPicH, false, pic));
   EXPECT_TRUE(pic);
   EXPECT_FALSE(f.tooling.draw_ZU_of_TOOL(static_cast<int>(d.run.stats.size()), kPicW, kPicH, false, pic));
   EXPECT_FALSE(pic);
-  EXPECT_EQ(f.boxes.shown.size(), 1u);
+  EXPECT_TRUE(f.boxes.shown.empty());
 }
 
 TEST(ToolPathPicture, WithCuttingOnOnlyTheAskedUseCutsTheWorks) {

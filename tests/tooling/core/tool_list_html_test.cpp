@@ -64,17 +64,19 @@ class FakePictures : public Ttool_list_html_host {
            (draw ? " drawn" : " blank");
   }
   bool path_picture(int seg, int w, int h, const std::string& stamp, std::string& jpeg) override {
-    if (++paths == escape_at) return false;
+    if (++paths == abort_at) return false;
+    stop = paths == escape_at;
     segs.push_back(seg);
     jpeg = "CL" + std::to_string(seg) + " " + std::to_string(w) + "x" + std::to_string(h) +
            " " + stamp;
     return true;
   }
+  bool stop_asked() override { return stop; }
   bool cutting_on() override { return cutting; }
   void reset_works() override { ++resets; }
   void before_path_pictures() override { ++moved; }
-  bool cutting = false;
-  int escape_at = 0, paths = 0, resets = 0, moved = 0;
+  bool cutting = false, stop = false;
+  int escape_at = 0, abort_at = 0, paths = 0, resets = 0, moved = 0;
   std::vector<int> tools, segs;
 };
 
@@ -222,16 +224,19 @@ TEST(ToolListHtml, WhatIsLeftOnDiskWhenTheExportStops) {
     const char* what;
     bool cutting;
     int answer;
-    int escape_at;
+    int escape_at;  // the picture run that Escape ends early
+    int abort_at;   // the picture run that the cutting engine aborts
     bool empty_list;
     bool folder_blocked;  // a directory stands where index.htm goes
     std::set<std::string> files;
   };
   const Case cases[] = {
-      {"cancel", true, plat::IDCANCEL, 0, false, false, {}},
-      {"empty list", false, plat::IDOK, 0, true, false, {}},
-      {"escape at the second picture", false, plat::IDOK, 2, false, false, {"P_CL_TOP.jpg"}},
-      {"failed write", false, plat::IDOK, 0, false, true,
+      {"cancel", true, plat::IDCANCEL, 0, 0, false, false, {}},
+      {"empty list", false, plat::IDOK, 0, 0, true, false, {}},
+      {"escape at the second picture", false, plat::IDOK, 2, 0, false, false,
+       {"P_CL_TOP.jpg", "P_CL_0.jpg"}},
+      {"abort at the second picture", false, plat::IDOK, 0, 2, false, false, {"P_CL_TOP.jpg"}},
+      {"failed write", false, plat::IDOK, 0, 0, false, true,
        {"P_CL_TOP.jpg", "P_CL_0.jpg", "P_CL_1.jpg", "P_TL_0.jpg", "P_TL_1.jpg", "P_0.htm",
         "P_1.htm", "P_MENU.htm", "P_TOP.htm", "index.htm"}},
   };
@@ -247,6 +252,7 @@ TEST(ToolListHtml, WhatIsLeftOnDiskWhenTheExportStops) {
     FakePictures pics;
     pics.cutting = c.cutting;
     pics.escape_at = c.escape_at;
+    pics.abort_at = c.abort_at;
     plat::ScriptedMessageBoxes boxes;
     boxes.answer(c.answer);
     const Ttool_list_html_result r = output_TOOL_LIST_HTML(f.m, f.o, f.p, desk.path(), "", pics);
