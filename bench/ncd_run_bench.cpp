@@ -3,7 +3,10 @@
 // Each phase is reported in lines/s; the memory counters give the bytes per stored line.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -208,6 +211,77 @@ void BM_whole_road_file(benchmark::State& st) {
   st.counters["peak B/line"] = peak / lines;
 }
 BENCHMARK(BM_whole_road_file)->Args({1000000, 1})->Args({1000000, 0})->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// A child process that maps `bytes`, writes every page of it and ends: the memory it freed
+// is what a machine in use offers the next program.
+void use_and_free_memory(std::size_t bytes) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) _exit(1);
+    for (std::size_t at = 0; at < bytes; at += 4096) static_cast<volatile char*>(p)[at] = 1;
+    _exit(0);
+  }
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+}
+
+// The whole road in a process of its own, as a user opening a program meets it: the process
+// maps all its memory new, and its end gives it back. Run on a quiet machine and right after
+// another process used and freed `used` GB, when the system's free memory is scattered.
+// Arguments: lines, GB used and freed before.
+void BM_whole_road_process(benchmark::State& st) {
+  const long lines_wanted = st.range(0);
+  const std::size_t used = static_cast<std::size_t>(st.range(1)) << 30;
+  const std::string path = "/tmp/vlm_road_bench_" + std::to_string(lines_wanted) + ".nc";
+  if (!std::ifstream(path)) {
+    std::ofstream(path, std::ios::binary) << program(lines_wanted);
+    programs().erase(lines_wanted);
+  }
+  double wall = 0, user = 0, sys = 0;
+  for (auto _ : st) {
+    st.PauseTiming();
+    if (used > 0) use_and_free_memory(used);
+    st.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+      BenchRunHost host;
+      auto d = std::make_unique<NCD_DATA>();
+      d->set_host(&host);
+      d->exec_opt.comp_enabled = true;
+      Create_NCD(*d);
+      TextFilePieces pieces;
+      if (!pieces.open(path, 4u << 20)) _exit(1);
+      std::string_view piece;
+      while (pieces.next(piece)) Append_NCD_text(*d, piece.data(), piece.size(), true);
+      Parse_NCD_lines(*d, 0, d->line_count);
+      Run_all_NCD(*d, 0);
+      _exit(d->line_count > 0 && !d->buf_full ? 0 : 2);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    wall += seconds_since(t0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      st.SkipWithError("the road's process failed");
+      break;
+    }
+    user += static_cast<double>(ru.ru_utime.tv_sec) + ru.ru_utime.tv_usec * 1e-6;
+    sys += static_cast<double>(ru.ru_stime.tv_sec) + ru.ru_stime.tv_usec * 1e-6;
+  }
+  const double n = static_cast<double>(st.iterations());
+  st.counters["process ms"] = wall * 1000 / n;
+  st.counters["user ms"] = user * 1000 / n;
+  st.counters["sys ms"] = sys * 1000 / n;
+}
+BENCHMARK(BM_whole_road_process)
+    ->ArgNames({"lines", "GB_used"})
+    ->Args({1000000, 0})
+    ->Args({1000000, 4})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A program under G41 from its second line to its last: every block looks ahead.
 void BM_run_compensated(benchmark::State& st) {

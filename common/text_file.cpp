@@ -115,7 +115,7 @@ bool TextFilePieces::next(std::string_view& piece) {
     if (cap_ - have_ < std::min(piece_, cap_ / 2 + 1)) {
       // A piece's room, or twice the room for a line that does not end within it.
       const std::size_t cap = cap_ == 0 ? piece_ : 2 * cap_;
-      char* b = static_cast<char*>(plat::large_alloc(cap));
+      char* b = static_cast<char*>(plat::large_alloc_small_pages(cap));
       if (have_ > 0) std::memcpy(b, buf_, have_);
       const std::size_t had = have_;
       free_room();

@@ -141,8 +141,8 @@ void table_shift(NCD_LINE_TABLE& t, int n, int k) {
 
 // ---- page memory ------------------------------------------------------------------------
 // The first pages of a record come from the heap, so that a small program takes little;
-// past PAGE_HEAP_BYTES its pages are carved from blocks of PAGE_BLOCK_BYTES (huge pages
-// where the system has them), reserved and mapped only as far as pages are used.
+// past PAGE_HEAP_BYTES its pages are carved from blocks of PAGE_BLOCK_BYTES (small pages:
+// see plat::large_alloc_small_pages), reserved and mapped only as far as pages are used.
 enum PageKind : int { PK_LINE = 0, PK_TEXT = 1, PK_WORD = 2 };
 constexpr std::size_t PAGE_HEAP_BYTES = std::size_t{2} << 20;
 constexpr std::size_t PAGE_BLOCK_BYTES = std::size_t{64} << 20;
@@ -180,7 +180,7 @@ void* page_alloc(NCD_DATA& d, PageKind kind, std::size_t bytes, bool& fresh) {
       a.spare[PK_WORD].reserve(16);
       NCD_PAGE_ARENA::Block k;
       k.size = std::max(PAGE_BLOCK_BYTES, bytes);
-      k.base = static_cast<std::uint8_t*>(plat::large_alloc(k.size));
+      k.base = static_cast<std::uint8_t*>(plat::large_alloc_small_pages(k.size));
       a.blocks.push_back(k);
     } catch (const std::bad_alloc&) {
       return nullptr;

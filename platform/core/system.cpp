@@ -62,9 +62,10 @@ namespace {
 std::size_t large_span(std::size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
 }  // namespace
 
-void* large_alloc(std::size_t bytes) {
-  if (bytes < kLargeBlock) return ::operator new(bytes);
-  const std::size_t span = large_span(bytes);
+namespace {
+// A block of `bytes` (at least kLargeBlock) that starts on a huge page.
+void* aligned_block(std::size_t bytes, std::size_t& span) {
+  span = large_span(bytes);
   if (span < bytes || span + kHugePage < span) throw std::bad_alloc();
   // Map one huge page more and trim both ends, so that the block starts on a huge page.
   void* raw = mmap(nullptr, span + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
@@ -75,9 +76,22 @@ void* large_alloc(std::size_t bytes) {
   if (start > base) munmap(raw, start - base);
   const std::uintptr_t end = base + span + kHugePage;
   if (end > start + span) munmap(reinterpret_cast<void*>(start + span), end - (start + span));
-  void* p = reinterpret_cast<void*>(start);
+  return reinterpret_cast<void*>(start);
+}
+}  // namespace
+
+void* large_alloc(std::size_t bytes) {
+  if (bytes < kLargeBlock) return ::operator new(bytes);
+  std::size_t span = 0;
+  void* p = aligned_block(bytes, span);
   madvise(p, span, MADV_HUGEPAGE);  // a hint: without huge pages the block still works
   return p;
+}
+
+void* large_alloc_small_pages(std::size_t bytes) {
+  if (bytes < kLargeBlock) return ::operator new(bytes);
+  std::size_t span = 0;
+  return aligned_block(bytes, span);
 }
 
 void prefault(void* p, std::size_t bytes) noexcept {

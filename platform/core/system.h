@@ -35,6 +35,12 @@ void set_memory_status_source(bool (*source)(MemoryStatus& out));
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
 inline constexpr std::size_t kLargeBlock = std::size_t{4} << 20;  // from this size on huge pages
 void* large_alloc(std::size_t bytes);
+// As large_alloc, on the system's small pages: for blocks a program load fills once from
+// their start (the NC store's pages, the reading buffers). Where the system's free memory
+// is scattered, as after another program used and freed some, asking for huge pages makes
+// every first touch of a huge page wait while memory is compacted, which costs a load more
+// than the page faults it saves. Freed with large_free.
+void* large_alloc_small_pages(std::size_t bytes);
 void large_free(void* p, std::size_t bytes) noexcept;
 
 // Maps the memory of a block just allocated in one go, where the system can, so that its

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -74,25 +77,46 @@ TEST(System, MeminfoParsing) {
   EXPECT_GT(real.total_phys, 0u);
 }
 
+// Whether the mapping that holds p asks for huge pages (its VmFlags carry "hg").
+bool asks_huge_pages(const void* p) {
+  std::ifstream f("/proc/self/smaps");
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  std::string line;
+  bool inside = false;
+  while (std::getline(f, line)) {
+    std::uintptr_t lo = 0, hi = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2) inside = at >= lo && at < hi;
+    else if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" hg") != std::string::npos;
+  }
+  return false;
+}
+
 // Large blocks start on a huge page and hold every byte asked for; small ones come from the
-// heap; a vector over the allocator grows across the threshold keeping its contents.
+// heap; a vector over the allocator grows across the threshold keeping its contents. Only
+// large_alloc asks for huge pages.
 TEST(System, LargeBlocks) {
-  for (std::size_t bytes : {std::size_t{16}, std::size_t{4} << 20, (std::size_t{5} << 20) + 3,
-                            std::size_t{64} << 20}) {
-    auto* p = static_cast<unsigned char*>(plat::large_alloc(bytes));
-    ASSERT_NE(p, nullptr);
-    if (bytes >= (std::size_t{4} << 20))
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t{2} << 20), 0u) << bytes;
-    p[0] = 1;
-    p[bytes - 1] = 2;
-    EXPECT_EQ(p[0] + p[bytes - 1], 3);
-    plat::large_free(p, bytes);
+  for (const bool huge : {true, false}) {
+    SCOPED_TRACE(huge ? "large_alloc" : "large_alloc_small_pages");
+    auto* alloc = huge ? plat::large_alloc : plat::large_alloc_small_pages;
+    for (std::size_t bytes : {std::size_t{16}, std::size_t{4} << 20, (std::size_t{5} << 20) + 3,
+                              std::size_t{64} << 20}) {
+      auto* p = static_cast<unsigned char*>(alloc(bytes));
+      ASSERT_NE(p, nullptr);
+      if (bytes >= (std::size_t{4} << 20)) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % (std::size_t{2} << 20), 0u) << bytes;
+        EXPECT_EQ(asks_huge_pages(p), huge) << bytes;
+      }
+      p[0] = 1;
+      p[bytes - 1] = 2;
+      EXPECT_EQ(p[0] + p[bytes - 1], 3);
+      plat::large_free(p, bytes);
+    }
+    EXPECT_THROW(alloc(static_cast<std::size_t>(-1) - 100), std::bad_alloc);
   }
   std::vector<int, plat::LargeAllocator<int>> v;
   for (int i = 0; i < (3 << 20); ++i) v.push_back(i);  // 12 MiB: through both kinds of block
   EXPECT_EQ(v[12345], 12345);
   EXPECT_EQ(v.back(), (3 << 20) - 1);
-  EXPECT_THROW(plat::large_alloc(static_cast<std::size_t>(-1) - 100), std::bad_alloc);
 }
 
 TEST(System, FoldersAndClock) {
