@@ -140,6 +140,7 @@ void set_invis_menu_mode(TSession& s, TVLM_ui& ui, bool on) {
   if (on) {
     s.form.zoom_pan_rotate = 19;
     ui.menus().mouse_mode_changed(19);
+    ui.view().set_mouse_mode(19);
     if (!ui.menus().item_checked("menu_vis_controler")) {
       ui.menus().set_item_checked("menu_vis_controler", true);
       ui.panel().set_controler_visible(true);

@@ -213,3 +213,19 @@ TEST(VelmorView, TheSavedBackgroundAndMouseModeApplyAtStartAndTheCaptionHasItsMa
   EXPECT_GT(g.first_shift[0], sx);
   EXPECT_FLOAT_EQ(g.rot_z, rz);
 }
+
+// The menu-hiding mode turns a left drag into a rotation, whatever mode was chosen before.
+TEST(VelmorView, TheMenuHidingModeRotatesWithTheLeftButton) {
+  VelmorWindow v(testing_support::sample_program());
+  TGL_VIEW& g = v.gl_view();
+  const QPoint c = v.view_centre();
+  v.key(Qt::Key_M, Qt::ControlModifier);  // pan
+  ASSERT_EQ(v.s().form.zoom_pan_rotate & 0xF, 2);
+  ASSERT_TRUE(v.menu_item("View1", "menu_invis_menu_mode"));
+  EXPECT_EQ(v.s().form.zoom_pan_rotate, 19);
+  const float rz = g.rot_z, sx = g.first_shift[0], sy = g.first_shift[1];
+  testing_support::drag(v.view(), Qt::LeftButton, {}, c, c + QPoint(40, 25));
+  EXPECT_NE(g.rot_z, rz);
+  EXPECT_FLOAT_EQ(g.first_shift[0], sx);
+  EXPECT_FLOAT_EQ(g.first_shift[1], sy);
+}
