@@ -339,6 +339,7 @@ void Tcontroler::Refresh_switches() {
   };
   set(ctrl_vis_tool, sw.vis_tool);
   set(ctrl_vis_holder, sw.vis_holder);
+  ctrl_vis_holder->setVisible(sw.vis_tool);  // the holder is drawn only with the tool
   set(ctrl_chk_cursor_path, sw.cursor_path);
   set(ctrl_vis_ABC, sw.vis_abc);
   set(ctrl_invis_G00, sw.invis_g00);

@@ -744,3 +744,37 @@ TEST(VelmorWindow, TextsShowWholeAtTheDefaultSizeAndWider) {
   testing_support::click_widget(bar->widgetForAction(v.action("spbtn_print_setup")));
   EXPECT_TRUE(seen);
 }
+
+// The holder can be shown only with the tool: 工具の表示 off, from the menu or from the
+// panel's box, takes away the holder's menu item and the panel's holder box; on brings them
+// back.
+TEST(VelmorWindow, TheHolderSwitchesShowOnlyWithTheTool) {
+  VelmorWindow v(testing_support::sample_program());
+  TSession& s = v.s();
+  Tcontroler& panel = v.w->sim_panels().panel();
+  if (!panel.expanded()) testing_support::click_widget(panel.Btn_ExView);
+  ASSERT_TRUE(panel.expanded());
+  struct Way {
+    const char* what;
+    std::function<void()> toggle;
+  };
+  const Way ways[] = {
+      {"the menu", [&] { ASSERT_TRUE(v.menu_item("View1", "menu_vis_tool")); }},
+      {"the panel's box", [&] { click_check(panel.ctrl_vis_tool); }},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.what);
+    ASSERT_EQ(s.disp.VIS_TOOL, 1);
+    EXPECT_TRUE(v.action("menu_vis_holder")->isVisible());
+    EXPECT_TRUE(panel.ctrl_vis_holder->isVisibleTo(&panel));
+    w.toggle();
+    ASSERT_EQ(s.disp.VIS_TOOL, 0);
+    EXPECT_FALSE(panel.ctrl_vis_tool->isChecked());
+    EXPECT_FALSE(v.action("menu_vis_holder")->isVisible());
+    EXPECT_FALSE(panel.ctrl_vis_holder->isVisibleTo(&panel));
+    w.toggle();
+    ASSERT_EQ(s.disp.VIS_TOOL, 1);
+    EXPECT_TRUE(v.action("menu_vis_holder")->isVisible());
+    EXPECT_TRUE(panel.ctrl_vis_holder->isVisibleTo(&panel));
+  }
+}
