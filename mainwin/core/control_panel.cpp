@@ -240,6 +240,11 @@ bool CONTROLER_CORE::Check_interference_alarm() {
   const bool inside = d.pos.block_count < d.pos.total_blocks && d.pos.next_line < d.line_count;
   bool go = inside;
   if (bits & ~1u) {
+    // The box asks about the block that collided: the view, the read-outs and the listing
+    // stand on it first, whatever the pace of the frames left unshown.
+    h_.draw_data(CD_FULL);
+    f_.set_status(true);
+    h_.redraw_list();
     // A collision in the last block is still shown, then the loop stops.
     const bool ok = f_.alarm_box(interference_alarm_text(bits), !inside);
     go = inside && ok;

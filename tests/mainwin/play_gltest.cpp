@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "mainwin/control_view_1.h"
+#include "mainwin/list_panel_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
 #include "mainwin/work_setting_windows.h"
@@ -464,8 +465,11 @@ TEST(VelmorPlay, TheInterferenceAlarmDuringPlayTakesItsAnswer) {
   const fs::path cwd = fs::current_path();
   plat::set_data_folder(prog.path());
   plat::set_desktop_folder(desk.path());
+  // (Blocks above the work first, so that the alarm comes after frames were drawn.)
   testing_support::write_file(dir / "RAPID.NC",
                               "%\r\nO0100\r\nG90G54G00X-20.Y-20.Z50.\r\nT1M06\r\n"
+                              "G01X-19.F10000\r\nX-18.\r\nX-17.\r\nX-16.\r\nX-15.\r\n"
+                              "X-14.\r\nX-13.\r\nX-12.\r\nX-11.\r\nX-10.\r\nG00X-20.\r\n"
                               "G00Z10.\r\nG01Z-2.F300\r\nX20.\r\nY20.\r\nG00X-20.Y-20.\r\n"
                               "G00Z50.\r\nG01X-10.\r\nM30\r\n%\r\n");
   struct Case {
@@ -495,11 +499,29 @@ TEST(VelmorPlay, TheInterferenceAlarmDuringPlayTakesItsAnswer) {
     const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
     testing_support::RealBoxes boxes;
     for (int i = 0; i < 5; ++i) boxes.answer(c.answer);
+    // What the window shows while the first box asks: the panel's caption and the starred
+    // row of the listing, with the line the simulation stands on.
+    std::string caption_asked, star_asked;
+    int line_asked = -1;
+    on_modal(&w, [&](QWidget*) {
+      line_asked = d.pos.cur_line;
+      caption_asked = plat::from_qstring(panel.windowTitle());
+      TListPanel& list = *w.listing().panel();
+      for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i)
+        if (list.row(i)->isVisible() && list.row(i)->bytes().rfind("*", 0) == 0)
+          star_asked = list.row(i)->bytes();
+    });
     panel.core().set_last_event(0);
     const testing_support::UserClick click =
         testing_support::click_releasing_during_work(pw, Qt::LeftButton, at);
     EXPECT_TRUE(click.released_busy);  // not a press held through the play
     ASSERT_GE(boxes.shown.size(), 1u);
+    ASSERT_GE(line_asked, 0);
+    char at_line[32];
+    std::snprintf(at_line, sizeof at_line, " : %d (", line_asked + 1);
+    EXPECT_NE(caption_asked.find(at_line), std::string::npos) << caption_asked;
+    std::snprintf(at_line, sizeof at_line, "*%8d : ", line_asked + 1);
+    EXPECT_EQ(star_asked.rfind(at_line, 0), 0u) << star_asked;
     EXPECT_TRUE(boxes.shown[0].busy);
     EXPECT_TRUE(boxes.all_answered());
     EXPECT_EQ(boxes.shown[0].caption, "干渉チェック");
