@@ -560,6 +560,7 @@ void Tcontroler::repeat_turn() {
   if (!plat::key_down(plat::Key::LButton) || !core_->repeat(repeat_tag_)) {
     stop_repeat();
     core_->release(tick_ms());
+    sim_.draw_data(CD_STEP_END);
     return;
   }
   repeat_timer_->start(0);
@@ -597,6 +598,8 @@ bool Tcontroler::eventFilter(QObject* obj, QEvent* ev) {
         stop_repeat();
         core_->release(tick_ms());
       }
+      // A step's frame may have been left for the next one: the stepping has stopped.
+      if (CONTROLER_CORE::repeat_action(tag) != 0) sim_.draw_data(CD_STEP_END);
       return true;
     default:
       return false;

@@ -74,7 +74,8 @@ enum CONTROLER_ACTION : int {
 
 // Redraw modes of the main window's draw_data that the panel asks for.
 enum CONTROLER_DRAW : int {
-  CD_QUICK = 3, CD_FULL = 4, CD_REFRESH = 5, CD_HISPD_STEP = 12, CD_PLAY_END = 16
+  CD_QUICK = 3, CD_FULL = 4, CD_REFRESH = 5, CD_HISPD_STEP = 12, CD_PLAY_END = 16,
+  CD_STEP_END = 18
 };
 
 enum class CONTROLER_BUTTON : int { Left = 1, Middle = 2, Right = 3 };

@@ -323,13 +323,14 @@ PathOptions TVLM_view::path_options(int id) const {
 int TVLM_view::draw_data(int mode) {
   NCD_DATA& d = s_.nc();
   if (busy_) return 0;
+  if (mode == 18 && !frame_owed_) return 0;  // every step showed its frame
   if (d.line_count <= 0 || !d.run_done) {
     // No program (an empty file) or nothing moved: the panel shows only its colour.
     if (win_) GL_show_cleared(gl_, win_, slot_);
     return 0;
   }
   const bool known = mode == 2 || mode == 3 || mode == 4 || mode == 5 || mode == 6 || mode == 7 ||
-                     mode == 11 || mode == 12 || mode == 16 || mode == 17 || mode == 23 ||
+                     mode == 11 || mode == 12 || mode == 16 || mode == 17 || mode == 18 || mode == 23 ||
                      mode == 24 || mode == 44;
   if (!known) {
     char msg[96];
@@ -403,6 +404,14 @@ int TVLM_view::run_mode(int mode) {
       return 0;
     case 12:
       return run_to_end();
+    case 18:
+      // Nothing more comes to draw the frame that a paced step left for later.
+      if (frame_owed_) {
+        draw_all(slot_, win_, false);
+        frame_owed_ = false;
+        make_readout_text(disp.VIS_LOC_FLAG != 0);
+      }
+      return 0;
     case 17:
     case 44:
       draw_all(slot_, win_, false);

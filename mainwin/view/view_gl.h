@@ -39,6 +39,7 @@ enum VLM_DRAW_MODE : int {
   VLM_DRAW_TO_END = 12,   // a high-speed step: one block to the end of its sub-steps, not drawn
   VLM_DRAW_SWAP = 16,     // refresh: swap and the tool
   VLM_DRAW_CLICK = 17,    // after a click on a listing row
+  VLM_DRAW_STEP_END = 18, // the stepping stopped: the frame a paced step left, if any
   VLM_DRAW_MEASURE = 23,  // as 3, in measure mode
   VLM_DRAW_WORK_SET = 24, // from the work settings window
   VLM_DRAW_PICKED = 44,   // after a path line was picked

@@ -120,7 +120,9 @@ TEST(ControlerForm, HeldBackStepStopsAtBlockZero) {
   QTest::mousePress(p.w.Btn06_Bstep, Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!p.w.repeating(), 2000);
   EXPECT_EQ(p.sim.d.pos.block_count, 0);
-  EXPECT_EQ(p.sim.calls.size(), 4u);
+  // the steps, and the frame a paced step may have left once the stepping stopped
+  EXPECT_EQ(p.sim.calls.size(), 5u);
+  EXPECT_EQ(p.sim.calls.back(), "draw " + std::to_string(CD_STEP_END));
 }
 
 struct Answer : plat::MessageBoxHandler {

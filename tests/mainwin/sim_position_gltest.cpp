@@ -13,6 +13,9 @@
 #include "mainwin/file_list_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/sim_panels_1.h"
+#include "mainwin/view/view_gl.h"
+#include "mainwin/view_panel_1.h"
+#include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
 
@@ -166,5 +169,28 @@ TEST(VelmorPosition, EveryToolStepShowsTheToolInUse) {
     auto [first, fresh] = picture_of_tool.emplace(d.exec.t_cur, pic);
     if (!fresh) EXPECT_TRUE(first->second == pic);
   }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A held step runs its blocks faster than the view draws frames, so the view leaves frames
+// out; once the button is let go, the view shows the tool where the stepping stopped.
+TEST(VelmorPosition, AHeldStepShowsTheToolWhereItStopped) {
+  plat::ScriptedMessageBoxes boxes;
+  VelmorWindow v(testing_support::sample_program());
+  NCD_DATA& d = v.s().nc();
+  Tcontroler& panel = v.w->sim_panels().panel();
+  const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
+  plat::ScriptedInput in;
+  for (int i = 0; i < 8; ++i) in.press(plat::Key::LButton);  // held for eight turns
+  QTest::qWait(CONTROLER_DEBOUNCE_MS + 20);
+  QWidget* top = panel.Btn05_step->window();
+  const QPoint at = panel.Btn05_step->mapTo(top, panel.Btn05_step->rect().center());
+  QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.repeating(); }, 60000));
+  EXPECT_GT(d.pos.block_count, 2);
+  EXPECT_FLOAT_EQ(view.tool_position()[0], static_cast<float>(d.exec.seg_end.x));
+  EXPECT_FLOAT_EQ(view.tool_position()[1], static_cast<float>(d.exec.seg_end.y));
+  EXPECT_FLOAT_EQ(view.tool_position()[2], static_cast<float>(d.exec.seg_end.z));
+  QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
   EXPECT_TRUE(boxes.shown.empty());
 }

@@ -418,24 +418,7 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
   fs::current_path(cwd);
 }
 
-namespace {
-
-// Runs `f` on the next modal dialog of class T once it is shown.
-template <class T>
-void on_modal_of(QObject* owner, std::function<void(T*)> f) {
-  auto* t = new QTimer(owner);
-  t->setInterval(5);
-  QObject::connect(t, &QTimer::timeout, [t, f] {
-    auto* w = dynamic_cast<T*>(QApplication::activeModalWidget());
-    if (!w || !w->isVisible()) return;
-    t->stop();
-    t->deleteLater();
-    f(w);
-  });
-  t->start();
-}
-
-}  // namespace
+using testing_support::on_modal_of;
 
 // The per-tool cut-out from the tool list's pop-up on the real main window: the code dialog
 // previews the new comment line with the use's codes and the tool's name, shows only the

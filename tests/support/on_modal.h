@@ -1,25 +1,37 @@
 // For tests and benchmarks that drive the real windows: answering a modal dialog.
 #pragma once
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 
 namespace testing_support {
 
-// Runs `f` on the next modal dialog once it is shown (the dialog's exec() is running then);
-// the watch ends with `owner` at the latest.
-inline void on_modal(QObject* owner, std::function<void(QWidget*)> f) {
+// Runs `f` on the next modal dialog of class T once it is shown (the dialog's exec() is
+// running then); the watch ends with `owner` at the latest. A dialog that was already the
+// modal one when the watch began is not the next one while it stays shown: a watch set
+// inside one dialog's answer for the dialog that a click there opens would otherwise take
+// the open dialog whenever the event loop turns before the new one shows.
+template <class T>
+void on_modal_of(QObject* owner, std::function<void(T*)> f) {
   auto* t = new QTimer(owner);
   t->setInterval(5);
-  QObject::connect(t, &QTimer::timeout, [t, f] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible()) return;
+  QPointer<QWidget> before = QApplication::activeModalWidget();
+  QObject::connect(t, &QTimer::timeout, [t, f, before]() mutable {
+    if (before && !before->isVisible()) before = nullptr;
+    QWidget* shown = QApplication::activeModalWidget();
+    auto* w = dynamic_cast<T*>(shown);
+    if (!w || !w->isVisible() || shown == before) return;
     t->stop();
     t->deleteLater();
     f(w);
   });
   t->start();
+}
+
+inline void on_modal(QObject* owner, std::function<void(QWidget*)> f) {
+  on_modal_of<QWidget>(owner, std::move(f));
 }
 
 }  // namespace testing_support
