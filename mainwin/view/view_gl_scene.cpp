@@ -91,21 +91,7 @@ void TVLM_view::scene_frame(int id) {
     const VEC3 hi{static_cast<float>(box.hi[0]), static_cast<float>(box.hi[1]),
                   static_cast<float>(box.hi[2])};
     glColor4ubv(disp.BOX_rgba);
-    for (const float z : {lo.z, hi.z}) {
-      glBegin(GL_LINE_LOOP);
-      glVertex3f(lo.x, lo.y, z);
-      glVertex3f(hi.x, lo.y, z);
-      glVertex3f(hi.x, hi.y, z);
-      glVertex3f(lo.x, hi.y, z);
-      glEnd();
-    }
-    glBegin(GL_LINES);
-    for (const float x : {lo.x, hi.x})
-      for (const float y : {lo.y, hi.y}) {
-        glVertex3f(x, y, lo.z);
-        glVertex3f(x, y, hi.z);
-      }
-    glEnd();
+    draw_box_edges_GL(lo, hi);
     const float h = static_cast<float>(v.pixel_size * dim_pixels(disp));
     glColor4ubv(disp.dim_rgba);
     for (const ViewDimText& t : view_dimension_texts(box, h))

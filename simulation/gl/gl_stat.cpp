@@ -622,6 +622,24 @@ QImage Tgl_func::grab(int id) {
 
 // ---- strokes and arcs -------------------------------------------------------------------
 
+void draw_box_edges_GL(const VEC3& lo, const VEC3& hi) {
+  for (const float z : {hi.z, lo.z}) {
+    glBegin(GL_LINE_LOOP);
+    glVertex3f(lo.x, lo.y, z);
+    glVertex3f(hi.x, lo.y, z);
+    glVertex3f(hi.x, hi.y, z);
+    glVertex3f(lo.x, hi.y, z);
+    glEnd();
+  }
+  glBegin(GL_LINES);
+  for (const float x : {lo.x, hi.x})
+    for (const float y : {lo.y, hi.y}) {
+      glVertex3f(x, y, lo.z);
+      glVertex3f(x, y, hi.z);
+    }
+  glEnd();
+}
+
 void draw_strokes_GL(const TStroke_figure& f, const VEC3& o) {
   const int count = f.count < 0 ? 0 : (f.count > kStroke_max_points ? kStroke_max_points : f.count);
   int idx = 0;

@@ -148,6 +148,9 @@ void set_GL_line_stipple(int code);
 // Polylines of the figure as line strips at the origin, each run's last point once more as a
 // point; the point size is 1 afterwards.
 void draw_strokes_GL(const TStroke_figure& f, const VEC3& origin);
+// The twelve edges of the axis-aligned box from lo to hi: its top and bottom loops and the
+// four verticals, in the current colour, width and stipple.
+void draw_box_edges_GL(const VEC3& lo, const VEC3& hi);
 // A text as strokes of the stroke font (style as the label modes of make_3D_text_strokes,
 // width the leader length, spacing its gap).
 void draw_3D_text(const std::string& text, float height, float width, float spacing, int style,

@@ -265,22 +265,7 @@ void DRAW_WORK_FRAME(Tmat& m, int work, int style) {
       glLineStipple(4, 0xCCCC);
       glEnable(GL_LINE_STIPPLE);
     }
-    const VEC3 lo = w.min, hi = w.max;
-    for (float z : {hi.z, lo.z}) {
-      glBegin(GL_LINE_LOOP);
-      glVertex3f(lo.x, lo.y, z);
-      glVertex3f(hi.x, lo.y, z);
-      glVertex3f(hi.x, hi.y, z);
-      glVertex3f(lo.x, hi.y, z);
-      glEnd();
-    }
-    glBegin(GL_LINES);
-    for (const VEC3& c : {VEC3{lo.x, lo.y, 0}, VEC3{hi.x, lo.y, 0}, VEC3{hi.x, hi.y, 0},
-                          VEC3{lo.x, hi.y, 0}}) {
-      glVertex3f(c.x, c.y, lo.z);
-      glVertex3f(c.x, c.y, hi.z);
-    }
-    glEnd();
+    draw_box_edges_GL(w.min, w.max);
     if (style == 3) glDisable(GL_LINE_STIPPLE);
   } else if (style == 2) {
     glLineWidth(1);
