@@ -601,12 +601,13 @@ TEST(VelmorMachinist, TheTurningToolRedrawsOnlyTheTool) {
   ASSERT_EQ(d.exec.spindle, 3);
   const TVLM_view& view = w.findChild<Tview_panel*>()->view();
   Tgl_func& gl = w.gl_stat();
-  QTest::qWait(500);  // the first turn keeps the picture
+  // The first turn draws and keeps the picture; the turns after it draw only the tool.
+  const std::uint64_t kept = view.tool_turns();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() > kept; }, 60000));
   const std::uint64_t stepped = view.stepped_blocks(), turns = view.tool_turns();
   const QImage before = gl.grab(0).convertToFormat(QImage::Format_RGB32);
-  QTest::qWait(700);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() >= turns + 2; }, 60000));
   const QImage after = gl.grab(0).convertToFormat(QImage::Format_RGB32);
-  EXPECT_GE(view.tool_turns(), turns + 2);
   EXPECT_EQ(view.stepped_blocks(), stepped) << "the path was run again";
   // Only the tool changes: nothing below its tip (the work, the path) does.
   const TGL_VIEW& v = gl.slot[0].view;

@@ -420,6 +420,24 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
 
 using testing_support::on_modal_of;
 
+namespace {
+
+// Runs `f` on the next pop-up menu once it is shown (its exec() is running then).
+void on_popup(QObject* owner, std::function<void(QMenu*)> f) {
+  auto* t = new QTimer(owner);
+  t->setInterval(5);
+  QObject::connect(t, &QTimer::timeout, [t, f] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible()) return;
+    t->stop();
+    t->deleteLater();
+    f(menu);
+  });
+  t->start();
+}
+
+}  // namespace
+
 // The per-tool cut-out from the tool list's pop-up on the real main window: the code dialog
 // previews the new comment line with the use's codes and the tool's name, shows only the
 // codes the use has, and the cut-out is written with the typed T.
@@ -495,9 +513,7 @@ TEST(VelmorToolWindows, TheCutOutDialogPreviewsTheCommentLineAndShowsOnlyTheUses
           QTest::mouseClick(dlg->btn_OK, Qt::LeftButton);
         });
         // The pop-up at the card, its item "加工 Ｇ コード列を出力する" clicked.
-        QTimer::singleShot(100, [] {
-          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-          if (!menu) return;
+        on_popup(win, [](QMenu* menu) {
           for (QAction* a : menu->actions())
             if (a->objectName() == QStringLiteral("N3"))
               QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
@@ -562,9 +578,8 @@ void card_popup_item(TTOOL_LIST_win* win, int item, const char* name) {
   auto* area = win->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBox1"));
   const TLIST_ITEMS& it = win->model().items[static_cast<std::size_t>(item)];
   const QString wanted = QString::fromLatin1(name);
-  QTimer::singleShot(100, [wanted] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu || !menu->windowHandle() || !QTest::qWaitForWindowExposed(menu->windowHandle())) return;
+  on_popup(win, [wanted](QMenu* menu) {
+    if (!menu->windowHandle() || !QTest::qWaitForWindowExposed(menu->windowHandle())) return;
     for (QAction* a : menu->actions())
       if (a->objectName() == wanted) {
         const QPoint at = menu->actionGeometry(a).center();
