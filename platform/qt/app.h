@@ -33,6 +33,9 @@ class InputLatches : public QObject, public InputSource {
   void clear() override;
   // Minimum time between two event-loop turns of a poll.
   static constexpr std::uint32_t kPollIntervalMs = 30;
+  // The modal dialog that was open when the running work began: it takes no input until the
+  // work is done.
+  QWidget* modal_before_work() const { return modal_before_work_; }
 
  protected:
   bool eventFilter(QObject* obj, QEvent* ev) override;

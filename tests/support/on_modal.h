@@ -6,13 +6,18 @@
 #include <QWidget>
 #include <functional>
 
+#include "platform/core/input.h"
+#include "platform/qt/app.h"
+
 namespace testing_support {
 
 // Runs `f` on the next modal dialog of class T once it is shown (the dialog's exec() is
 // running then); the watch ends with `owner` at the latest. A dialog that was already the
 // modal one when the watch began is not the next one while it stays shown: a watch set
 // inside one dialog's answer for the dialog that a click there opens would otherwise take
-// the open dialog whenever the event loop turns before the new one shows.
+// the open dialog whenever the event loop turns before the new one shows. A dialog that was
+// open before a work of the program began (a drawing that turns the event loop) takes no
+// input while that work runs: it is answered once the work is done.
 template <class T>
 void on_modal_of(QObject* owner, std::function<void(T*)> f) {
   auto* t = new QTimer(owner);
@@ -21,6 +26,8 @@ void on_modal_of(QObject* owner, std::function<void(T*)> f) {
   QObject::connect(t, &QTimer::timeout, [t, f, before]() mutable {
     if (before && !before->isVisible()) before = nullptr;
     QWidget* shown = QApplication::activeModalWidget();
+    auto* app = qobject_cast<plat::Application*>(QCoreApplication::instance());
+    if (plat::busy() && app && shown == app->latches()->modal_before_work()) return;
     auto* w = dynamic_cast<T*>(shown);
     if (!w || !w->isVisible() || shown == before) return;
     t->stop();
