@@ -120,6 +120,17 @@ class TVLM_view::MouseHost : public ViewMouseHost {
     const std::int32_t r[4] = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1,
                                std::max(y1, y2) + 1};
     view_xor_rect(v_.gl_, v_.slot_, r);
+    // A second drawing of the same rectangle erases it.
+    band_up_ = !(band_up_ && std::equal(r, r + 4, band_));
+    std::copy(r, r + 4, band_);
+    band_serial_ = front_serial();
+  }
+  // When the shown picture was made anew (from the back buffer) under a rectangle on the
+  // screen, the rectangle goes on again, so that it shows and its next drawing erases it.
+  void band_again() {
+    if (!band_up_ || front_serial() == band_serial_) return;
+    view_xor_rect(v_.gl_, v_.slot_, band_);
+    band_serial_ = front_serial();
   }
   ViewWorkPick pick_work(int x, int y) override {
     ViewWorkPick p;
@@ -248,6 +259,15 @@ class TVLM_view::MouseHost : public ViewMouseHost {
   TVLM_view& v_;
   ViewParams p_;
   bool dirty_ = false;
+  std::uint64_t front_serial() const {
+    const TGL_SLOT& s = v_.gl_.slot[v_.slot_];
+    const plat::GlSurface* sf = s.surface ? s.surface->gl_surface() : nullptr;
+    return sf ? sf->front_serial() : 0;
+  }
+
+  bool band_up_ = false;  // the zoom rectangle band_ is on the screen
+  std::int32_t band_[4] = {0, 0, 0, 0};
+  std::uint64_t band_serial_ = 0;  // the shown picture it was drawn on
 };
 
 TVLM_view::TVLM_view(TSession& s, Tgl_func& gl, TVLM_ui& ui, int slot)
@@ -344,6 +364,7 @@ int TVLM_view::draw_data(int mode) {
   last_mode_ = std::to_string(mode);
   const int r = run_mode(mode);
   busy_ = false;
+  mouse_host_->band_again();
   // a release that fell in the drawing ends its drag now (once: that redraw ends nothing)
   if (!ending_drag_) {
     ending_drag_ = true;
@@ -573,6 +594,7 @@ void TVLM_view::turn_tool() {
   s_.mat->spin_angle = spin_angle();
   set_clip_planes(slot_);
   show_turning_tool(*sf);
+  mouse_host_->band_again();
   ++turns_;
   busy_ = false;
   make_readout_text(s_.disp.VIS_LOC_FLAG != 0);

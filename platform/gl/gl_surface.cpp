@@ -102,6 +102,7 @@ bool GlSurface::make_buffers(std::string* err) {
     return false;
   }
   // Both pictures start cleared.
+  ++front_serial_;
   const GLenum both[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
   glDrawBuffers(2, both);
   glClearColor(0, 0, 0, 1);
@@ -171,6 +172,7 @@ void GlSurface::swap() {
 
 void GlSurface::copy_back_to_front() {
   if (!fbo_) return;
+  ++front_serial_;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
   glReadBuffer(GL_COLOR_ATTACHMENT0);

@@ -12,6 +12,7 @@
 #include <GL/glext.h>
 
 #include <QImage>
+#include <cstdint>
 #include <QWindow>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ class GlSurface {
   void present();
   // Copies back to front without presenting.
   void copy_back_to_front();
+  // Counts the times the front picture was replaced by the back one (or cleared), so that
+  // what was drawn over it knows when it is gone.
+  std::uint64_t front_serial() const { return front_serial_; }
   // Keeps a copy of the depth (and stencil) buffer, and puts it back; false without one.
   bool keep_depth();
   bool restore_depth();
@@ -81,6 +85,7 @@ class GlSurface {
   int w_ = 0, h_ = 0;
   GLenum draw_mode_ = GL_BACK;
   GLenum read_mode_ = GL_BACK;
+  std::uint64_t front_serial_ = 0;
 };
 
 // The native window a surface presents into; it is embedded in widgets through

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <cstdint>
 #include <fstream>
@@ -17,6 +18,8 @@
 
 #include "mainwin/control_view_1.h"
 #include "mainwin/sim_panels_1.h"
+#include "mainwin/view/view_gl.h"
+#include "mainwin/view_panel_1.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
 #include "tooling/core/disp_status.h"
@@ -228,4 +231,75 @@ TEST(VelmorView, TheMenuHidingModeRotatesWithTheLeftButton) {
   EXPECT_NE(g.rot_z, rz);
   EXPECT_FLOAT_EQ(g.first_shift[0], sx);
   EXPECT_FLOAT_EQ(g.first_shift[1], sy);
+}
+
+namespace {
+
+// The share of the points along a rectangle's four sides (corners left out) where the shown
+// picture is the one before, XORed with the rubber band's green (0, 128, 0).
+double xor_outline_share(const QImage& before, const QImage& after, QRect r) {
+  int hits = 0, n = 0;
+  const auto probe = [&](int x, int y) {
+    ++n;
+    hits += (after.pixel(x, y) & 0xFFFFFF) == ((before.pixel(x, y) ^ 0x008000) & 0xFFFFFF);
+  };
+  for (int x = r.left() + 3; x <= r.right() - 3; x += 4) probe(x, r.top()), probe(x, r.bottom());
+  for (int y = r.top() + 3; y <= r.bottom() - 3; y += 4) probe(r.left(), y), probe(r.right(), y);
+  return n ? static_cast<double>(hits) / n : 0;
+}
+
+// What the window system shows of the view.
+QImage shown_picture(VelmorWindow& v) {
+  QWindow* w = v.view();
+  return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// Zoom-window mode shows its rectangle on the picture as the mouse moves, after a first click
+// or during a drag, also while the turning tool is drawn anew over the kept picture, and the
+// zoom applied at its end leaves no trace of it.
+TEST(VelmorView, TheZoomRectangleShowsAsTheMouseMovesWhileTheToolTurns) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a drag" : "a click, then a move");
+    VelmorWindow v(testing_support::sample_program());
+    TSession& s = v.s();
+    const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
+    // A step of the panel onto G43Z50.H01: the spindle turns since line 8.
+    Goto_NCD_line(s.nc(), 8);
+    QTest::qWait(CONTROLER_DEBOUNCE_MS + 20);
+    testing_support::click_widget(v.w->sim_panels().panel().Btn05_step);
+    ASSERT_EQ(s.nc().pos.cur_line, 9);
+    ASSERT_EQ(s.nc().exec.spindle, 3);
+    v.key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(s.form.zoom_pan_rotate & 0xF, 1);
+    // Away from the tool, so that its turning changes no pixel the outline lies on.
+    const QPoint a(12, 12), b(v.view()->width() / 4, v.view()->height() / 4);
+    const qreal dpr = v.view()->devicePixelRatio();
+    const QRect shown(QPoint(a.x() * dpr, a.y() * dpr), QPoint(b.x() * dpr, b.y() * dpr));
+    const float zoom = v.gl_view().zoom;
+    const QImage before = shown_picture(v);
+    QTest::mouseMove(v.view(), a, 5);
+    if (held)
+      QTest::mousePress(v.view(), Qt::LeftButton, {}, a, 5);
+    else
+      QTest::mouseClick(v.view(), Qt::LeftButton, {}, a, 5);
+    QTest::mouseMove(v.view(), (a + b) / 2, 5);
+    QTest::mouseMove(v.view(), b, 5);
+    const std::uint64_t turns = view.tool_turns();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() >= turns + 2; }));
+    EXPECT_GT(xor_outline_share(before, shown_picture(v), shown), 0.9);
+    if (held)
+      QTest::mouseRelease(v.view(), Qt::LeftButton, {}, b, 5);
+    else
+      QTest::mouseClick(v.view(), Qt::LeftButton, {}, b, 5);
+    EXPECT_GT(v.gl_view().zoom, zoom * 1.5f);
+    // Gone for good: the next turns show the kept picture there.
+    const std::uint64_t zoomed = view.tool_turns();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() >= zoomed + 2; }));
+    const QImage kept =
+        v.w->gl_stat().surface(0)->grab(GL_BACK).convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(xor_outline_share(kept, shown_picture(v), shown), 0.1)
+        << "the rectangle is left behind";
+  }
 }
