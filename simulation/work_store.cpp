@@ -462,8 +462,15 @@ bool WORK_MEM_FREE(Tmat& m, int work) {
   w.in_use = 0;
   w.cutting = 0;
   w.visible = 0;
+  // a pick on the freed work would show again on whatever work later takes its slot
+  if (m.pick.work == work) forget_pick(m);
   Check_Any_WORK(m);
   return true;
+}
+
+void forget_pick(Tmat& m) {
+  m.pick = TPICK_CELL{};
+  m.pick_count = 0;
 }
 
 bool WORK_MEM_FREE_same_GROUP(Tmat& m, int work) {

@@ -238,6 +238,8 @@ bool REBUILD_WORK_MATRIX(Tmat& m, int work, int nx, int ny, const VEC3& min, con
 bool WORK_MEM_FREE(Tmat& m, int work);
 bool WORK_MEM_FREE_same_GROUP(Tmat& m, int work);
 bool WORK_MEM_FREE_ALL(Tmat& m);
+// Forgets the picked cell and the picked point, so that neither is drawn any more.
+void forget_pick(Tmat& m);
 bool CHANGE_GROUP_NUM(Tmat& m, int work, int group);
 bool CHANGE_VIS_MODE(Tmat& m, int work, bool on);
 bool CHANGE_CUTTING_MODE(Tmat& m, int work, bool on);

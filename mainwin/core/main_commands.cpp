@@ -11,6 +11,7 @@
 #include "mainwin/core/menu_commands.h"
 #include "mainwin/core/nc_file.h"
 #include "mainwin/core/session.h"
+#include "simulation/work_store.h"
 #include "ncdata/ncd_run.h"
 #include "platform/core/cp932.h"
 #include "platform/core/system.h"
@@ -31,6 +32,7 @@ void new_program(TSession& s, TVLM_ui& ui) {
   s.file.source_bytes.clear();
   s.file.partial = false;
   s.tool_defs.clear();
+  forget_pick(*s.mat);
   ui.view().gl_reset_view();
   ui.listing().listing_reset();
   std::error_code ec;

@@ -9,6 +9,7 @@
 #include "common/text_file.h"
 #include "mainwin/core/host_adapter.h"
 #include "mainwin/core/session.h"
+#include "simulation/work_store.h"
 #include "platform/core/cp932.h"
 #include "platform/core/file_write.h"
 #include "platform/core/input.h"
@@ -262,6 +263,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   NCD_DATA& d = s.nc();
   Clear_NCD(*s.spare);
   s.file.source_bytes = std::move(source_bytes);
+  forget_pick(*s.mat);  // the pick belonged to the program before
   ui.view().gl_reset_view();
   ui.panel().panel_reset();
   ui.listing().listing_enable(false);

@@ -133,6 +133,73 @@ TEST(VelmorWindow, ACtrlPickOfADamagedPointFillsTheErrorListAndShowsThePickedCel
   EXPECT_EQ(m.pick.damage, 128);
 }
 
+// A Ctrl pick marks a grid cell, whose lines the view draws while its work is in use;
+// deleting the works or opening another program forgets it, so that a new work in the old
+// slot does not show the old pick.
+TEST(VelmorWindow, ThePickedCellIsForgottenWithItsWorksOrItsProgram) {
+  struct Case {
+    const char* name;
+    bool delete_works;
+  };
+  for (const Case c : {Case{"delete all works, then open another program", true},
+                       Case{"open another program", false}}) {
+    SCOPED_TRACE(c.name);
+    VelmorWindow v(testing_support::sample_program());
+    testing_support::write_file(v.work / "OTHER.NC",
+                                testing_support::read_file(testing_support::sample_program()));
+    TSession& s = v.s();
+    Tmat& m = *s.mat;
+    ASSERT_TRUE(m.works[0].in_use);
+    {
+      plat::ScriptedInput in;  // the press stays down while PLAY runs
+      testing_support::click_widget(v.w->sim_panels().panel().Btn01_play);
+    }
+    s.disp.VIS_TOOL = s.disp.VIS_HOLDER = 0;
+    m.tool_mode = 0;
+    v.top_view_fitted();
+    v.key(Qt::Key_D, Qt::ControlModifier);  // redrawn as it now stands
+    const TWORK_DATA& w = m.works[0];
+    int index = -1;  // a point the pocket cut
+    for (int i = 0; i < static_cast<int>(w.point_count()) && index < 0; ++i) {
+      const VEC3 g = work_grid_point(w, i);
+      if (g.x > 20 && g.x < 40 && g.y > 10 && g.y < 30 &&
+          w.grid[static_cast<std::size_t>(i)].mark >= 0)
+        index = i;
+    }
+    ASSERT_GE(index, 0);
+    const VEC3 at = work_grid_point(w, index);
+    QTest::mouseClick(v.view(), Qt::LeftButton, Qt::ControlModifier, v.project(at.x, at.y, at.z));
+    ASSERT_EQ(m.pick.work, 0);
+    ASSERT_EQ(m.pick_count, 1);
+    if (c.delete_works) {
+      plat::ScriptedMessageBoxes boxes;
+      boxes.answer(plat::IDOK);
+      ASSERT_TRUE(v.menu_item("MM_simulation", "MMW14_DELETE_ALL_WORKS"));
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      ASSERT_FALSE(Check_Any_WORK(m));
+      EXPECT_LT(m.pick.work, 0);
+    }
+    bool chosen = false;
+    testing_support::on_modal(v.w, [&](QWidget* d) {
+      auto* chooser = qobject_cast<TFILE_SELECTION*>(d);
+      if (!chooser) {
+        d->close();
+        return;
+      }
+      chosen = true;
+      chooser->ed_file->SetText((v.work / "OTHER.NC").string());
+      chooser->accept();
+    });
+    ASSERT_TRUE(v.menu_item("File1", "Open1"));
+    ASSERT_TRUE(chosen);
+    QTest::qWait(50);
+    ASSERT_EQ(s.nc().file_name, "OTHER.NC");
+    ASSERT_TRUE(m.works[0].in_use);  // a work again in the picked work's slot
+    EXPECT_LT(m.pick.work, 0);
+    EXPECT_EQ(m.pick_count, 0);
+  }
+}
+
 TEST(VelmorWindow, TheWorkWindowsCtrlArrowsMoveThePickedCellWithItsMark) {
   VelmorWindow v(testing_support::sample_program());
   TSession& s = v.s();
