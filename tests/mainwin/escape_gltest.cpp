@@ -103,11 +103,7 @@ std::vector<std::string> export_pages(VelmorWindow& v,
     auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
     auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
     auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-    if (!dynamic_cast<TTOOL_LIST_win*>(d) || !at_path || !use_turn || !html || !close) {
-      ADD_FAILURE() << "not the tool list: " << d->metaObject()->className();
-      d->close();
-      return;
-    }
+    if (testing_support::dialog_missing(d, "tool list", !dynamic_cast<TTOOL_LIST_win*>(d) || !at_path || !use_turn || !html || !close)) return;
     shown = true;
     use_turn->setChecked(true);
     at_path->setChecked(true);

@@ -315,11 +315,7 @@ TEST(VelmorMachinist, AJumpTakesTheEditFocusToTheCurrentLine) {
     bool asked = false;
     testing_support::on_modal(&w, [&](QWidget* d) {
       auto* box = qobject_cast<Tinput_num_box*>(d);
-      if (!box) {
-        ADD_FAILURE() << "not the number box: " << d->metaObject()->className();
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "number box", !box)) return;
       asked = true;
       QTest::keyClick(box->windowHandle(), '6');
       QTest::keyClick(box->windowHandle(), Qt::Key_Return);
@@ -400,11 +396,7 @@ TEST(VelmorMachinist, TheToolListsOutputWindowOpensBesideItAndTakesInput) {
     auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
     auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
     auto* cards = d->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBox1"));
-    if (!list || !use_turn || !close || !cards) {
-      ADD_FAILURE() << "not the tool list: " << d->metaObject()->className();
-      d->close();
-      return;
-    }
+    if (testing_support::dialog_missing(d, "tool list", !list || !use_turn || !close || !cards)) return;
     listed = true;
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d));
     if (!use_turn->isChecked()) click(use_turn);
@@ -555,11 +547,7 @@ TEST(VelmorMachinist, AnEmptyFileIsShownAsAnEmptyProgram) {
   bool asked = false;
   on_next_modal(&w, nullptr, [&](QWidget* d) {
     auto* chooser = qobject_cast<TFILE_SELECTION*>(d);
-    if (!chooser) {
-      ADD_FAILURE() << "not the file chooser: " << d->metaObject()->className();
-      d->close();
-      return;
-    }
+    if (testing_support::dialog_missing(d, "file chooser", !chooser)) return;
     asked = true;
     chooser->ed_file->SetText(std::string("EMPTY.NC"));
     chooser->accept();

@@ -297,11 +297,7 @@ TEST(VelmorPlay, AWorkMadeInTheSetUpSavesDeletesLoadsBackAndIsDrawnAfterTheWindo
       auto* dlg = qobject_cast<Tselect_work_size*>(d);
       QPushButton* path_max =
           dlg ? dlg->findChild<QPushButton*>(QStringLiteral("btn_path_max")) : nullptr;
-      if (!path_max) {
-        ADD_FAILURE() << "not the preset dialog: " << d->metaObject()->className();
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "preset dialog", !path_max)) return;
       preset_shown = true;
       EXPECT_EQ(plat::from_qstring(path_max->text()), "最大切削範囲で設定");
       EXPECT_TRUE(path_max->isEnabled());

@@ -131,11 +131,7 @@ TEST(VelmorToolWindows, TheSetUpStoresTheToolsTheListExportsThePathsAndTabulonRe
       auto* kinds = d->findChild<QComboBox*>(QStringLiteral("zu_no_syurui"));
       auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
       auto* companion = d->findChild<QAction*>(QStringLiteral("menu_TB_out"));
-      if (!win || !numbers || !kinds || !ok || !companion) {
-        ADD_FAILURE() << "not the tool set-up: " << d->metaObject()->className();
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "tool set-up", !win || !numbers || !kinds || !ok || !companion)) return;
       setup_shown = true;
       QStringList items;
       for (int i = 0; i < numbers->count(); ++i) items << numbers->itemText(i).trimmed();
@@ -212,11 +208,7 @@ TEST(VelmorToolWindows, TheSetUpStoresTheToolsTheListExportsThePathsAndTabulonRe
       auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
       auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-      if (!win || !use_turn || !at_path || !html || !close) {
-        ADD_FAILURE() << "not the tool list: " << d->metaObject()->className();
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "tool list", !win || !use_turn || !at_path || !html || !close)) return;
       list_shown = true;
       EXPECT_TRUE(use_turn->isEnabled());
       EXPECT_TRUE(at_path->isVisible());
@@ -337,11 +329,7 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
       on_modal(&w, [&](QWidget* d) {
         auto* companion = d->findChild<QAction*>(QStringLiteral("menu_TB_out"));
         auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
-        if (!qobject_cast<Tcutter_set_win*>(d) || !companion || !ok) {
-          ADD_FAILURE() << "not the tool set-up: " << d->metaObject()->className();
-          d->close();
-          return;
-        }
+        if (testing_support::dialog_missing(d, "tool set-up", !qobject_cast<Tcutter_set_win*>(d) || !companion || !ok)) return;
         setup_shown = true;
         companion->trigger();
         if (!QTest::qWaitForWindowExposed(d)) return;
@@ -380,11 +368,7 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
         auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
         auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
         auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-        if (!dynamic_cast<TTOOL_LIST_win*>(d) || !use_turn || !at_path || !html || !close) {
-          ADD_FAILURE() << "not the tool list: " << d->metaObject()->className();
-          d->close();
-          return;
-        }
+        if (testing_support::dialog_missing(d, "tool list", !dynamic_cast<TTOOL_LIST_win*>(d) || !use_turn || !at_path || !html || !close)) return;
         list_shown = true;
         use_turn->setChecked(true);
         at_path->setChecked(true);
@@ -476,11 +460,7 @@ TEST(VelmorToolWindows, TheCutOutDialogPreviewsTheCommentLineAndShowsOnlyTheUses
       auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
       auto* area = d->findChild<QAbstractScrollArea*>(QStringLiteral("ScrollBox1"));
-      if (!win || !use_turn || !close || !area) {
-        ADD_FAILURE() << "not the tool list";
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "tool list", !win || !use_turn || !close || !area)) return;
       list_shown = true;
       if (!use_turn->isChecked()) QTest::mouseClick(use_turn, Qt::LeftButton);
       if (!win->model().use_order || win->model().items.size() != 2u) {
@@ -644,11 +624,7 @@ TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCod
     auto* win = dynamic_cast<TTOOL_LIST_win*>(d);
     auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
     auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-    if (!win || !use_turn || !close || !QTest::qWaitForWindowExposed(d)) {
-      ADD_FAILURE() << "not the tool list";
-      d->close();
-      return;
-    }
+    if (testing_support::dialog_missing(d, "tool list", !win || !use_turn || !close || !QTest::qWaitForWindowExposed(d))) return;
     if (!use_turn->isChecked()) click_widget(use_turn);
     for (std::size_t i = 0; i < win->model().items.size(); ++i) {
       Use u;
@@ -716,11 +692,7 @@ TEST(VelmorToolWindows, TheBindingMarginChosenInThePreviewOutlivesTheToolSetUp) 
       auto* upper = d->findChild<QAction*>(QStringLiteral("chk_upper"));
       auto* left = d->findChild<QAction*>(QStringLiteral("chk_left"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("close_btn"));
-      if (!bar || !upper || !left || !close || !QTest::qWaitForWindowExposed(d)) {
-        ADD_FAILURE() << "not the print preview";
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "print preview", !bar || !upper || !left || !close || !QTest::qWaitForWindowExposed(d))) return;
       if (choose) {
         QAction* item = d->findChild<QAction*>(QString::fromLatin1(choose));
         EXPECT_TRUE(testing_support::click_menu_item(bar, menu_holding(bar, item), item));
@@ -790,11 +762,7 @@ TEST(VelmorToolWindows, PickingAToolLeavesTheProgramListsOrderAndPathChoices) {
       auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
       auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-      if (!use_turn || !at_path || !close || !QTest::qWaitForWindowExposed(d)) {
-        ADD_FAILURE() << "not the tool list";
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "tool list", !use_turn || !at_path || !close || !QTest::qWaitForWindowExposed(d))) return;
       if (switch_on)
         for (QCheckBox* c : {use_turn, at_path})
           if (!c->isChecked()) click_widget(c);
@@ -878,11 +846,7 @@ TEST(VelmorToolWindows, ThePreviewsWhiteBackgroundTakesInThe3DPicture) {
       auto* chk_white = d->findChild<QCheckBox*>(QStringLiteral("chk_white"));
       auto* panel = d->findChild<QWidget*>(QStringLiteral("p_pnl"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("close_btn"));
-      if (!chk_white || !panel || !close || !QTest::qWaitForWindowExposed(d)) {
-        ADD_FAILURE() << "not the print preview";
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "print preview", !chk_white || !panel || !close || !QTest::qWaitForWindowExposed(d))) return;
       if (chk_white->isChecked() != c.white) click_widget(chk_white);
       picture = panel->grab().toImage();
       if (const char* dump = std::getenv("PREVIEW_DUMP"))
@@ -919,11 +883,7 @@ TEST(VelmorToolWindows, ANewToolDiameterSavedInTheSetUpGivesTheCaptionsTotalsAtO
     auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
     auto* diam = d->findChild<QLineEdit*>(QStringLiteral("ed_diam"));
     auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
-    if (!numbers || !diam || !ok || !QTest::qWaitForWindowExposed(d)) {
-      ADD_FAILURE() << "not the tool set-up";
-      d->close();
-      return;
-    }
+    if (testing_support::dialog_missing(d, "tool set-up", !numbers || !diam || !ok || !QTest::qWaitForWindowExposed(d))) return;
     setup_shown = true;
     numbers->setCurrentIndex(1);  // T1, the end mill that cuts with compensation
     emit numbers->activated(1);
@@ -970,11 +930,7 @@ TEST(VelmorToolWindows, EveryHtmlExportShowsTheWholeProgramOnTheWorksAtTheirStar
       auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
       auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-      if (!win || !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d)) {
-        ADD_FAILURE() << "not the tool list";
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "tool list", !win || !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d))) return;
       for (QCheckBox* c : {use_turn, at_path})
         if (!c->isChecked()) click_widget(c);
       stamp_band = win->options().font_h + 12;
@@ -1043,11 +999,7 @@ TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheEx
       auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
       auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
       auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-      if (!use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d)) {
-        ADD_FAILURE() << "not the tool list";
-        d->close();
-        return;
-      }
+      if (testing_support::dialog_missing(d, "tool list", !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d))) return;
       for (QCheckBox* c : {use_turn, at_path})
         if (!c->isChecked()) click_widget(c);
       click_widget(html);

@@ -1,5 +1,7 @@
 // For tests and benchmarks that drive the real windows: answering a modal dialog.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QPointer>
 #include <QTimer>
@@ -10,6 +12,15 @@
 #include "platform/qt/app.h"
 
 namespace testing_support {
+
+// In a dialog's answer: when `missing` (a control looked for is not there), a failure that
+// names the dialog expected and the one met, and the dialog closes so that the test goes on.
+inline bool dialog_missing(QWidget* d, const char* what, bool missing) {
+  if (!missing) return false;
+  ADD_FAILURE() << "not the " << what << ": " << d->metaObject()->className();
+  d->close();
+  return true;
+}
 
 // Runs `f` on the next modal dialog of class T once it is shown (the dialog's exec() is
 // running then); the watch ends with `owner` at the latest. A dialog that was already the
