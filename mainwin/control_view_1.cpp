@@ -522,14 +522,28 @@ bool Tcontroler::alarm_box(const std::string& text, bool ok_only) {
 
 void Tcontroler::disable_buttons(int keep_tag) {
   for (QWidget* w : disable_order_) w->setEnabled(false);
-  if (main_) main_->setEnabled(false);
+  // The main window's menus, tool bar, listing and view are turned off, not the window itself:
+  // a disabled window disables its own windows too, this panel with it, and the button that
+  // stops the loop must show that it still acts. (Input to any window but a box of the loop's
+  // own is held back while the loop runs.)
+  main_parts_off_.clear();
+  if (main_) {
+    for (QObject* o : main_->children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || w->isWindow() || !w->isEnabled()) continue;
+      w->setEnabled(false);
+      main_parts_off_.emplace_back(w);
+    }
+  }
   if (QPushButton* b = button(keep_tag)) b->setEnabled(true);
 }
 
 void Tcontroler::enable_buttons() {
   QCoreApplication::processEvents();
   for (QWidget* w : disable_order_) w->setEnabled(true);
-  if (main_) main_->setEnabled(true);
+  for (const QPointer<QWidget>& w : main_parts_off_)
+    if (w) w->setEnabled(true);
+  main_parts_off_.clear();
 }
 
 bool Tcontroler::press_inside(int tag) {

@@ -3,6 +3,7 @@
 // the labels show the interpreter's state after every step. The display switches of its
 // lower half belong to the main window, which gets their clicks by Tag.
 #pragma once
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -152,6 +153,8 @@ class Tcontroler : public QWidget, public CONTROLER_FORM {
   std::unique_ptr<CONTROLER_CORE> core_;
   std::map<int, QPushButton*> by_tag_;
   std::vector<QWidget*> disable_order_;
+  // The main window's parts that a play turned off (the ones it turns back on).
+  std::vector<QPointer<QWidget>> main_parts_off_;
   CONTROLER_TEXTS texts_;
   NCD_EXEC unshown_{};         // the last block stepped but not shown (update_status_texts)
   bool has_unshown_ = false;

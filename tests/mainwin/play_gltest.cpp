@@ -20,6 +20,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -532,6 +535,132 @@ TEST(VelmorPlay, TheInterferenceAlarmDuringPlayTakesItsAnswer) {
     EXPECT_FALSE(plat::busy());
     EXPECT_TRUE(w.isEnabled());
     EXPECT_TRUE(panel.Btn01_play->isEnabled());
+    w.close();
+  }
+  fs::current_path(cwd);
+}
+
+// What the screen shows of a control: the number of its pixels dark enough to be the text of
+// an enabled control (a disabled one draws its text grey).
+int dark_pixels_shown(QWidget* c) {
+  const QPoint g = c->mapToGlobal(QPoint(0, 0));
+  const QImage img =
+      c->screen()->grabWindow(0, g.x(), g.y(), c->width(), c->height()).toImage();
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      n += qGray(img.pixel(x, y)) < 90 ? 1 : 0;
+  return n;
+}
+
+// While PLAY (or HI-SPEED) runs, the main window's tool bar (印刷 alike with the others), menus
+// and listing are off and show it; only the pressed button, the one that stops the loop, shows
+// and stays on. The window is looked at on the screen while the loop runs, then Escape stops it
+// and everything is back, 印刷 still off as it always is.
+TEST(VelmorPlay, DuringPlayTheToolBarIsOffAndOnlyThePressedButtonShowsOn) {
+  testing_support::TempDir prog, desk, dir;
+  const fs::path cwd = fs::current_path();
+  plat::set_data_folder(prog.path());
+  plat::set_desktop_folder(desk.path());
+  // The settings do not stop a play on interference: this play is about the window.
+  fs::create_directory(prog.path() / "confignc");
+  testing_support::write_file(prog.path() / "confignc" / "Velmor.DAT",
+                              "***_environment_data\r\nDISP_NG_ERR_STOP,int,0\r\n"
+                              "***_environment_end\r\n");
+  // A cut makes the work; then a long run of rapid moves above it.
+  std::string text = "%\r\nO0200\r\n(VLM ORIGN X0Y0Z100.)\r\nT1M06\r\nG90G54G00X-20.Y-20.Z50.\r\n"
+                     "G01Z-2.F300\r\nX20.\r\nY20.\r\nG01Z80.\r\n";
+  for (int i = 0; i < 200000; ++i) text += (i % 2) ? "G00X10.Y10.\r\n" : "G00X-10.Y-10.\r\n";
+  text += "M30\r\n%\r\n";
+  testing_support::write_file(dir / "LONG.NC", text);
+
+  struct Case {
+    const char* what;
+    QPushButton* Tcontroler::*pressed;
+  };
+  const Case cases[] = {{"PLAY", &Tcontroler::Btn01_play}, {"HI-SPEED", &Tcontroler::Btn18_Hispd}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tvelmor w;
+    w.set_start_file(dir / "LONG.NC");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    TSession& s = w.session();
+    ASSERT_GT(s.nc().line_count, 200000);
+    Tcontroler& panel = w.sim_panels().panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QPushButton* pressed = panel.*c.pressed;
+    auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+    ASSERT_TRUE(bar);
+    QToolButton* print = nullptr;
+    QToolButton* other = nullptr;  // 新規
+    std::vector<QToolButton*> buttons;
+    for (QAction* a : bar->actions()) {
+      auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+      if (!b || !b->isVisible()) continue;
+      buttons.push_back(b);
+      if (a->objectName() == QLatin1String("spbtn_print")) print = b;
+      if (a->objectName() == QLatin1String("spbtn_new")) other = b;
+    }
+    ASSERT_TRUE(print);
+    ASSERT_TRUE(other);
+    QTest::qWait(100);
+    EXPECT_GT(dark_pixels_shown(other), 0);
+    EXPECT_EQ(dark_pixels_shown(print), 0);
+    EXPECT_GT(dark_pixels_shown(pressed), 0);
+
+    // Looked at from inside the loop, once the screen shows the tool bar off.
+    struct Seen {
+      bool looked = false;
+      int enabled_buttons = -1, print_ink = -1, other_ink = -1, pressed_ink = -1, top_ink = -1;
+      bool menus_on = true, list_on = true, pressed_on = false;
+    } seen;
+    QTimer look;
+    look.setInterval(20);
+    int turns = 0;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (!plat::busy() || seen.looked) return;
+      const bool shown_off = dark_pixels_shown(other) == 0;
+      if (!shown_off && ++turns < 100) return;
+      seen.looked = true;
+      seen.enabled_buttons = 0;
+      for (QToolButton* b : buttons) seen.enabled_buttons += b->isEnabled() ? 1 : 0;
+      seen.print_ink = dark_pixels_shown(print);
+      seen.other_ink = dark_pixels_shown(other);
+      seen.pressed_ink = dark_pixels_shown(pressed);
+      seen.top_ink = dark_pixels_shown(panel.Btn08_Top);
+      seen.menus_on = w.menuBar()->isEnabled();
+      seen.list_on = w.centralWidget()->isEnabled();
+      seen.pressed_on = pressed->isEnabled();
+      QTest::keyClick(w.windowHandle(), Qt::Key_Escape);  // the user's stop
+    });
+    look.start();
+    const QPoint at = pressed->mapTo(&panel, pressed->rect().center());
+    panel.core().set_last_event(0);
+    const testing_support::UserClick click =
+        testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
+    look.stop();
+    EXPECT_TRUE(click.released_busy);
+    ASSERT_TRUE(seen.looked) << "the play ended before it was looked at";
+    EXPECT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks) << "Escape stopped it";
+    EXPECT_EQ(seen.enabled_buttons, 0);
+    EXPECT_EQ(seen.other_ink, 0);
+    EXPECT_EQ(seen.print_ink, 0);
+    EXPECT_FALSE(seen.menus_on);
+    EXPECT_FALSE(seen.list_on);
+    EXPECT_TRUE(seen.pressed_on);
+    EXPECT_GT(seen.pressed_ink, 0) << "the pressed button shows on: a click on it stops the loop";
+    EXPECT_EQ(seen.top_ink, 0);
+
+    // Back: every button as before, 印刷 still off, on the screen too.
+    QTest::qWait(100);
+    for (QToolButton* b : buttons)
+      EXPECT_EQ(b->isEnabled(), b != print) << plat::from_qstring(b->text());
+    EXPECT_TRUE(w.menuBar()->isEnabled());
+    EXPECT_TRUE(w.centralWidget()->isEnabled());
+    EXPECT_GT(dark_pixels_shown(other), 0);
+    EXPECT_EQ(dark_pixels_shown(print), 0);
+    EXPECT_GT(dark_pixels_shown(panel.Btn08_Top), 0);
     w.close();
   }
   fs::current_path(cwd);
