@@ -39,6 +39,9 @@ QLabel* label(const char* text, QWidget* parent) { return new QLabel(to_qstring(
 QLineEdit* readout(const char* text, QWidget* parent, int chars) {
   auto* e = new QLineEdit(to_qstring(text), parent);
   e->setReadOnly(true);
+  // Shown values only: the keyboard's focus does not stop here (nor land here when a play
+  // turns the buttons off).
+  e->setFocusPolicy(Qt::NoFocus);
   e->setAlignment(Qt::AlignRight);
   e->setFixedWidth(e->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + 12);
   return e;
