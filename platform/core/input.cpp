@@ -57,7 +57,7 @@ BusyGuard::BusyGuard() : acquired_(g_busy == 0) {
   ++g_busy;
 }
 BusyGuard::~BusyGuard() {
-  if (acquired_) --g_busy;
+  if (acquired_ && --g_busy == 0 && g_source) g_source->work_ended();
 }
 
 }  // namespace plat

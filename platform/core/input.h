@@ -27,6 +27,8 @@ class InputSource {
   // Forgets every press made so far, and a key that counts as down without a release seen.
   // A mouse button held now stays down (a held button repeats).
   virtual void clear() {}
+  // The outermost busy work has ended.
+  virtual void work_ended() {}
 };
 
 // Reads a latch through the installed source (false when none is installed).
@@ -62,6 +64,9 @@ class EscapeWatch : public InputSource {
   }
   void clear() override {
     if (prev_) prev_->clear();
+  }
+  void work_ended() override {
+    if (prev_) prev_->work_ended();
   }
   bool seen() const { return seen_; }
 
@@ -99,8 +104,9 @@ class ScriptedInput : public InputSource {
 };
 
 // The program-wide busy flag: set while a long command runs. While it is set the GUI's
-// event filter swallows user input other than Escape, so nothing re-enters. Taking the
-// guard clears the latches.
+// event filter only latches user input (a box or dialog the work opens takes its own), so
+// nothing re-enters; a dialog that was open before gets its input once the work ends.
+// Taking the guard clears the latches.
 bool busy();
 class BusyGuard {
  public:

@@ -92,6 +92,23 @@ void InputLatches::clear() {
   modal_before_work_ = QApplication::activeModalWidget();
 }
 
+void InputLatches::work_ended() {
+  // Handed over from the event loop, not from inside the work's last steps.
+  if (held_.empty() || replay_pending_) return;
+  replay_pending_ = true;
+  QMetaObject::invokeMethod(this, [this] { replay_held(); }, Qt::QueuedConnection);
+}
+
+void InputLatches::replay_held() {
+  replay_pending_ = false;
+  // Come inside other work (one that polls the event loop): that work's end hands them over.
+  if (busy()) return;
+  std::vector<Held> held;
+  held.swap(held_);
+  for (Held& h : held)
+    if (h.to) QCoreApplication::sendEvent(h.to, h.ev.get());
+}
+
 bool InputLatches::press_position(Key k, int& x, int& y) {
   const int i = static_cast<int>(k);
   if (!press_known_[i]) return false;
@@ -156,6 +173,28 @@ bool takes_input_while_busy(QObject* obj, const QWidget* modal_before_work) {
   return w && ((modal && within(w, modal)) || (popup && within(w, popup)));
 }
 
+// Input that a dialog open before the work began gets once the work is done: its clicks,
+// wheel turns, keys and close, but not Escape, which the work takes as its stop.
+bool held_for_dialog(QObject* obj, QEvent* ev, const QWidget* modal_before_work) {
+  if (!modal_before_work) return false;
+  switch (ev->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      if (static_cast<QKeyEvent*>(ev)->key() == Qt::Key_Escape) return false;
+      break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Close:
+      break;
+    default:
+      return false;
+  }
+  const QWidget* w = widget_of(obj);
+  return w && within(w, modal_before_work);
+}
+
 // At rest, an Escape that closes a pop-up or a dialog is theirs, not a stop of work.
 bool escape_is_taken(QObject* obj) {
   if (QApplication::activePopupWidget()) return true;
@@ -165,11 +204,20 @@ bool escape_is_taken(QObject* obj) {
 }  // namespace
 
 bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
+  // What the dialog gets after the held input waits for it: the order stays the user's.
+  if (!busy() && replay_pending_ && held_for_dialog(obj, ev, held_for_)) {
+    held_.push_back({QPointer<QObject>(obj), std::unique_ptr<QEvent>(ev->clone())});
+    return true;
+  }
   if (busy() && is_user_input(ev->type())) {
     // While busy, only a box or dialog opened by the work itself (and its pop-ups) takes
     // input. What answers it is not an interruption of the work: it is not latched.
     if (!takes_input_while_busy(obj, modal_before_work_)) {
       latch(ev);
+      if (held_for_dialog(obj, ev, modal_before_work_)) {
+        held_for_ = modal_before_work_;
+        held_.push_back({QPointer<QObject>(obj), std::unique_ptr<QEvent>(ev->clone())});
+      }
       return true;
     }
     return QObject::eventFilter(obj, ev);

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
@@ -31,10 +33,13 @@ class InputLatches : public QObject, public InputSource {
   bool key_down(Key k) override;
   bool press_position(Key k, int& x, int& y) override;
   void clear() override;
+  // Hands the held input (see below) to its windows.
+  void work_ended() override;
   // Minimum time between two event-loop turns of a poll.
   static constexpr std::uint32_t kPollIntervalMs = 30;
   // The modal dialog that was open when the running work began: it takes no input until the
-  // work is done.
+  // work is done. Its clicks and keys (but Escape, the work's stop) are held until then, not
+  // lost.
   QWidget* modal_before_work() const { return modal_before_work_; }
 
  protected:
@@ -48,6 +53,14 @@ class InputLatches : public QObject, public InputSource {
   int press_x_[kKeyCount] = {}, press_y_[kKeyCount] = {};
   bool press_known_[kKeyCount] = {};
   QPointer<QWidget> modal_before_work_;
+  struct Held {
+    QPointer<QObject> to;
+    std::unique_ptr<QEvent> ev;
+  };
+  std::vector<Held> held_;
+  QPointer<QWidget> held_for_;  // the dialog they are held for
+  bool replay_pending_ = false;
+  void replay_held();
   std::uint32_t last_pump_ = 0;
   bool pumping_ = false;
 };

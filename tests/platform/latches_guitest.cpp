@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -187,4 +188,52 @@ TEST(InputLatches, APopUpInsideADialogOfBusyWorkTakesItsChoice) {
   EXPECT_EQ(r, QDialog::Accepted);
   EXPECT_EQ(combo->currentIndex(), 2);
   EXPECT_EQ(behind_clicks, 0);
+}
+
+// A dialog that was open when some work began (a redraw it asked for, an export) takes no
+// input while that work runs; what the user did on it meanwhile comes to it, in order, once
+// the work is done: nothing is lost. Escape is the work's stop only: the dialog stays open.
+TEST(InputLatches, ADialogOpenBeforeTheWorkGetsItsInputOnceTheWorkIsDone) {
+  QDialog dlg;
+  dlg.setWindowModality(Qt::ApplicationModal);
+  auto* edit = new QLineEdit(&dlg);
+  edit->setGeometry(10, 10, 150, 28);
+  auto* count = new QPushButton(QStringLiteral("count"), &dlg);
+  count->setGeometry(10, 60, 80, 28);
+  int clicks = 0;
+  QObject::connect(count, &QPushButton::clicked, [&] { ++clicks; });
+  dlg.resize(200, 110);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  edit->setFocus();
+  QWindow* win = dlg.windowHandle();
+  key_down(Key::Escape);
+  {
+    BusyGuard work;
+    QTest::keyClick(win, Qt::Key_A);
+    QTest::keyClick(win, Qt::Key_B);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, count->geometry().center());
+    QTest::keyClick(win, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 0);  // not while the work runs
+    EXPECT_EQ(edit->text(), QString());
+    EXPECT_TRUE(key_down(Key::Escape));  // the work's stop
+  }
+  QTest::qWait(50);
+  EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(dlg.isVisible());
+  // At rest the dialog takes its input at once.
+  QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, count->geometry().center());
+  EXPECT_EQ(clicks, 2);
+  // A press during the work whose release comes after it, before the press is handed over:
+  // the release waits for the press.
+  {
+    BusyGuard work;
+    QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, count->geometry().center());
+  }
+  QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, count->geometry().center());
+  QTest::qWait(50);
+  EXPECT_EQ(clicks, 3);
+  EXPECT_FALSE(count->isDown());
 }
