@@ -176,7 +176,7 @@ struct NCD_POS {
 inline constexpr std::int32_t NCD_TOTAL_BLOCKS_UNLIMITED = 0x7FFFFFF;
 
 // Large blocks that a record's pages are carved from once its program outgrows its first
-// pages (ncd_store.cpp): a large program then takes a page fault per huge page, not per page.
+// pages (ncd_store.cpp), on small pages and mapped only as far as pages are carved.
 // Freed pages wait for reuse by pages of their kind; the blocks go with the record's pages.
 struct NCD_PAGE_ARENA {
   struct Block {
@@ -321,7 +321,8 @@ bool New_NCD_word_page(NCD_DATA& d);
 void Free_NCD_word_page(NCD_DATA& d, int page);
 bool Find_NCD_text_page(NCD_DATA& d, int need);
 bool Find_NCD_word_page(NCD_DATA& d, int need);
-// Gives back the memory that the pages being filled do not use yet (after a large load).
+// Gives back the memory that the pages being filled do not use yet, and what is mapped of
+// the last block past its pages (after a large load).
 void Trim_NCD_pages(NCD_DATA& d);
 
 // The line's word data (count words after the two header words), or null without any.

@@ -400,7 +400,10 @@ bool Find_NCD_word_page(NCD_DATA& d, int need) {
 void Trim_NCD_pages(NCD_DATA& d) {
   NCD_PAGE_ARENA& a = d.page_arena;
   if (a.blocks.empty()) return;
-  // The huge page at the end of the last block is mapped whole, past the pages carved.
+  // The rest of the last block past the pages carved, up to the next 2 MB bound. The blocks
+  // are asked on small pages, where that rest was never touched and costs nothing to give
+  // back; a system that puts all memory on huge pages maps the 2 MB around the last page
+  // carved whole at its first touch, and this is the part of it no page uses.
   const NCD_PAGE_ARENA::Block& k = a.blocks.back();
   constexpr std::size_t huge = std::size_t{2} << 20;
   const std::size_t mapped = std::min(k.size, (k.used + huge - 1) & ~(huge - 1));
