@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QDialog>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLibraryInfo>
@@ -15,7 +14,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTranslator>
-#include <QUrl>
 #include <QWindow>
 #include <clocale>
 #include <exception>
@@ -308,8 +306,11 @@ bool QtLauncher::start(const std::filesystem::path& program, const std::vector<s
   return spawn_program(program, args, working_dir);
 }
 
+// xdg-open is started as a program of ours, not through QDesktopServices: that one leaves
+// it detached, and where the process that adopts orphans does not reap them, it would stay
+// behind as a defunct process once it ended.
 bool QtLauncher::open(const std::filesystem::path& target) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(path_to_qstring(target)));
+  return spawn_program("xdg-open", {target.string()});
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
