@@ -38,6 +38,7 @@
 #include "platform/core/input.h"
 #include "platform/core/system.h"
 #include "platform/qt/qtext.h"
+#include "tests/support/on_modal.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,26 @@ struct Window {
   QAction* action(const char* name) { return find_action(*w, name); }
   TSession& s() { return w->session(); }
 };
+
+// Answers the next modal dialog of type D (the `what`) once it shows. Without one after some
+// 3 s the test fails, and a dialog of another type then open is closed, so that the steps
+// after it neither hang on it nor meet it.
+template <class D>
+void answer_modal(const char* what, const std::function<void(D&)>& f) {
+  QTimer::singleShot(0, [what, f] {
+    QWidget* shown = nullptr;
+    for (int i = 0; i < 300; ++i) {
+      shown = QApplication::activeModalWidget();
+      if (auto* d = qobject_cast<D*>(shown); d && d->isVisible()) {
+        f(*d);
+        return;
+      }
+      QTest::qWait(10);
+    }
+    if (!shown || !testing_support::dialog_missing(shown, what, true))
+      ADD_FAILURE() << "no " << what << " shown";
+  });
+}
 
 }  // namespace
 
@@ -219,37 +240,16 @@ TEST(VelmorMenus, DroppedFilesAndTheChooserOpenPrograms) {
   win.w->windowHandle()->requestActivate();
   QTest::qWait(50);
   bool answered = false;
-  QTimer::singleShot(0, [&] {
-    for (int i = 0; i < 300 && !answered; ++i) {
-      for (QWidget* top : QApplication::topLevelWidgets()) {
-        auto* d = qobject_cast<TFILE_SELECTION*>(top);
-        if (!d || !d->isVisible() || answered) continue;
-        d->ed_file->SetText(std::string("P.NC"));
-        d->accept();
-        answered = true;
-      }
-      QTest::qWait(10);
-    }
+  answer_modal<TFILE_SELECTION>("file chooser", [&](TFILE_SELECTION& d) {
+    d.ed_file->SetText(std::string("P.NC"));
+    d.accept();
+    answered = true;
   });
   QTest::keyClick(win.w->listing().panel()->row(0), Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(answered);
   EXPECT_EQ(s.nc().file_name, "P.NC");
   EXPECT_EQ(plat::from_qstring(win.w->windowTitle()).rfind("総切削長:", 0), 0u);
   EXPECT_EQ(s.env.read_env_str("f_sel_LAST_FILE", ""), "P.NC");
-}
-
-// Answers the next modal dialog of type D once it shows.
-template <class D>
-void answer_modal(const std::function<void(D&)>& f) {
-  QTimer::singleShot(0, [f] {
-    for (int i = 0; i < 300; ++i) {
-      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()); d && d->isVisible()) {
-        f(*d);
-        return;
-      }
-      QTest::qWait(10);
-    }
-  });
 }
 
 // The user's way through the sample: Ctrl+O opens it through the chooser, Ctrl+J 10 goes to
@@ -264,7 +264,7 @@ TEST(VelmorMenus, TheSampleOpensAndItsLinesAreFoundWithTheKeys) {
   QTest::qWait(50);
   QWidget* row = win.w->listing().panel()->row(0);
 
-  answer_modal<TFILE_SELECTION>([](TFILE_SELECTION& d) {
+  answer_modal<TFILE_SELECTION>("file chooser", [](TFILE_SELECTION& d) {
     d.ed_file->SetText(std::string("SAMPLE01.NC"));
     d.accept();
   });
@@ -272,14 +272,14 @@ TEST(VelmorMenus, TheSampleOpensAndItsLinesAreFoundWithTheKeys) {
   ASSERT_EQ(s.nc().file_name, "SAMPLE01.NC");
   EXPECT_EQ(plat::from_qstring(win.w->windowTitle()).rfind("総切削長:", 0), 0u);
 
-  answer_modal<Tinput_num_box>([](Tinput_num_box& d) {
+  answer_modal<Tinput_num_box>("number box", [](Tinput_num_box& d) {
     d.ed_text->SetText(std::string("10"));
     d.accept();
   });
   QTest::keyClick(win.w->listing().panel()->row(0), Qt::Key_J, Qt::ControlModifier);
   EXPECT_EQ(s.nc().pos.cur_line, 9);  // line 10 of the listing
 
-  answer_modal<Tfind_diag>([](Tfind_diag& d) {
+  answer_modal<Tfind_diag>("find dialog", [](Tfind_diag& d) {
     d.Edit1->SetText(std::string("G02"));
     d.Button3->click();
   });
