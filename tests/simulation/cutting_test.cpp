@@ -15,8 +15,12 @@
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 #include "common/ats_func.h"
+#include "tests/support/test_support.h"
 
 namespace {
+
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
 
 constexpr double kPi = ATS_PI;
 const std::uint8_t kWork[4] = {192, 192, 192, 255};

@@ -12,8 +12,12 @@
 #include "simulation/cutting_sim.h"
 #include "simulation/tool_codes.h"
 #include "common/ats_func.h"
+#include "tests/support/test_support.h"
 
 namespace {
+
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
 
 std::unique_ptr<TTOOL_HOLDER_tmp> magazine_with(int kind, void (*adjust)(TTOOL&, THOLDER&) = nullptr) {
   auto mag = std::make_unique<TTOOL_HOLDER_tmp>();

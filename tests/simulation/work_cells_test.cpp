@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <memory>
+#include "tests/support/test_support.h"
 
 namespace {
+
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
 
 const std::uint8_t kColour[4] = {100, 150, 200, 255};
 

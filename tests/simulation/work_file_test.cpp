@@ -10,6 +10,9 @@
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 using testing_support::data_file;
 using testing_support::read_file;
 using testing_support::TempDir;

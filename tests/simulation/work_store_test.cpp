@@ -7,8 +7,12 @@
 #include <memory>
 
 #include "platform/core/msgbox.h"
+#include "tests/support/test_support.h"
 
 namespace {
+
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
 
 const std::uint8_t kColor[4] = {255, 128, 0, 255};
 

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/system.h"
+
 namespace testing_support {
 
 namespace fs = std::filesystem;
@@ -45,5 +47,18 @@ void write_file(const fs::path& p, const std::string& bytes) {
   std::ofstream f(p, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
+
+namespace {
+bool ample_memory(plat::MemoryStatus& out) {
+  out = plat::MemoryStatus{};
+  out.total_phys = 64ull << 30;
+  out.avail_phys = 32ull << 30;
+  out.load_percent = 50;
+  return true;
+}
+}  // namespace
+
+void AmpleMemory::SetUp() { plat::set_memory_status_source(ample_memory); }
+void AmpleMemory::TearDown() { plat::set_memory_status_source(nullptr); }
 
 }  // namespace testing_support

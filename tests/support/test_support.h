@@ -1,5 +1,7 @@
 // Small helpers shared by the tests.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 
@@ -24,5 +26,15 @@ std::filesystem::path data_file(const std::string& name);
 
 std::string read_file(const std::filesystem::path& p);
 void write_file(const std::filesystem::path& p, const std::string& bytes);
+
+// For a test program whose works are not about memory: the work store sees a fixed, ample
+// figure of free memory instead of the machine's, so that a work is made even while other
+// programs leave less free than the store keeps in reserve. Registered once per program:
+//   const auto* const kMemory = testing::AddGlobalTestEnvironment(new AmpleMemory);
+class AmpleMemory : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+};
 
 }  // namespace testing_support

@@ -31,6 +31,9 @@ using testing_support::write_file;
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 using Rows = testing_support::TextRows;
 
 // Records what the commands ask of the window; answers number boxes and the clipboard from

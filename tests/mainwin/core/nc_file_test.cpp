@@ -17,6 +17,9 @@ using testing_support::write_file;
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 // A main window that only records.
 struct FakeUi : TVLM_fake_ui {
   void set_caption(const std::string& t) override { caption = t; }

@@ -28,6 +28,9 @@ using testing_support::write_file;
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 // X -10..60, Y 0..40, Z -5..2; the first cut starts at Z 2.
 const char* const kBoxProgram =
     "%\nO0001\nG90 G54 G00 X-10. Y0. Z2.\nG01 X0. F100\nZ-5.\nX60. Y40.\nG00 Z2.\nM30\n%\n";

@@ -19,6 +19,9 @@ using testing_support::write_file;
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 struct Fixture {
   Fixture() : host(s, ui) {
     init_session(s, dir.path(), dir.path());

@@ -24,6 +24,9 @@ using testing_support::write_file;
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 struct FakeUi : TVLM_fake_ui {
   int draw_data(int mode) override {
     draws.push_back(mode);

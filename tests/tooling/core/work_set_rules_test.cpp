@@ -9,6 +9,9 @@
 
 namespace {
 
+// The works here are not about memory: they are made whatever the machine has free.
+const auto* const kMemory = testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
+
 constexpr const char* kDivRange = "格子数は 0 ～ 4094 の範囲内で指定してください";
 constexpr const char* kFixedSize =
     "冶具あるいはグループ化したワークはサイズや格子数の変更はできません";
