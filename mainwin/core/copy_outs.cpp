@@ -83,6 +83,19 @@ bool refused_call(std::uint16_t st) {
          st == NCD_ERR_REPEATS;
 }
 
+// A line the tokenizer could not read, a line it stopped reading at a character it does
+// not know, and codes the interpreter passes over with their words (G65 and such): none of
+// them moves, and their words are not positions. A copy writes them as the store holds
+// them, "%" and all: a dropped "%" would join the characters around it into a word.
+bool passed_over(const NCD_LINE& rec) {
+  return (rec.status & NCD_ST_ERROR) ||
+         ((rec.flags & NCD_WF_NOSIM) && !(rec.status & NCD_ST_TOOL_CHANGE));
+}
+
+std::string refused_call_message(int line) {
+  return fmt_int("%lld 行目のサブプログラム呼び出しはエラーになるため、展開できません", line + 1);
+}
+
 // The state of one copy-out run.
 class Converter {
  public:
@@ -206,6 +219,8 @@ class Converter {
                     COPY_OUT_RESULT& r);
   bool convert_line(int line, const std::string& text, const std::string& kept, int k,
                     COPY_OUT_RESULT& r);
+  bool expanded_line(int line, const std::string& text, const std::string& kept,
+                     COPY_OUT_RESULT& r);
   // A tool change puts the tool back at the program's start point, untransformed, in the
   // copy as in the original: the next moves go from there, and the next line with
   // coordinates leads with the distance code.
@@ -244,6 +259,19 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
   return true;
 }
 
+// The expansion writes the line as it stands, with its subprogram words made comments. A
+// call the interpreter refused cannot be written so that the flat copy refuses it too.
+bool Converter::expanded_line(int line, const std::string& text, const std::string& kept,
+                              COPY_OUT_RESULT& r) {
+  std::string& o = out_.open_line();
+  tag(o, "( %5d ) ", line);
+  o += passed_over(d_.line(line)) ? kept : text;
+  out_.close_line();
+  if (!refused_call(d_.exec.status)) return true;
+  r = refuse(refused_call_message(line));
+  return false;
+}
+
 bool Converter::convert_line(int line, const std::string& text, const std::string& kept, int k,
                              COPY_OUT_RESULT& r) {
   NCD_EXEC& e = d_.exec;
@@ -253,7 +281,6 @@ bool Converter::convert_line(int line, const std::string& text, const std::strin
   const bool inc = (e.saved_status & NCD_ST_G91) != 0;
   const int motion = e.saved_status & NCD_ST_MOTION;
   const bool nosim = (lf & NCD_WF_NOSIM) != 0;
-  const bool tool_change = (rec.status & NCD_ST_TOOL_CHANGE) != 0;
   NCD_LINE_WORDS w;
   get_NCD_line_words(d_, line, w);
   const std::array<bool, 3> named = {(lf & NCD_WF_X) != 0, (lf & NCD_WF_Y) != 0,
@@ -279,7 +306,7 @@ bool Converter::convert_line(int line, const std::string& text, const std::strin
   }
   if (refused_call(e.status)) {
     copied_line(line, kept);
-    r = refuse(fmt_int("%lld 行目のサブプログラム呼び出しはエラーになるため、展開できません", line + 1));
+    r = refuse(refused_call_message(line));
     return false;
   }
   if (g[92]) {
@@ -318,10 +345,7 @@ bool Converter::convert_line(int line, const std::string& text, const std::strin
     copied_line(line, kept);
     return true;
   }
-  // A line the tokenizer could not read, a line it stopped reading at a character it does
-  // not know, and codes the interpreter passes over with their words (G65 and such) go out
-  // as the store holds them: none of them moves, and their words are not positions.
-  if ((rec.status & NCD_ST_ERROR) || (nosim && !tool_change)) {
+  if (passed_over(rec)) {
     copied_line(line, kept);
     return true;
   }
@@ -525,19 +549,12 @@ COPY_OUT_RESULT Converter::run() {
       if (end_block && k < times_) break;
       get_NCD_line_text(d, line, raw);
       const TNC_end_codes ends = end_codes_of(d, line);
-      if (p_.mode != CO_SUBPRO) {
-        TNC_subprogram_rewriter same = sub_;  // decides the O words as for `text`
-        same.Convert_O_M98_to_comment(raw, false, kept, true, ends);
-      }
+      TNC_subprogram_rewriter same = sub_;  // decides the O words as for `text`
+      same.Convert_O_M98_to_comment(raw, false, kept, true, ends);
       sub_.Convert_O_M98_to_comment(raw, false, text, false, ends);
-      if (p_.mode == CO_SUBPRO) {
-        std::string& o = out_.open_line();
-        tag(o, "( %5d ) ", line);
-        o += text;
-        out_.close_line();
-      } else if (!rewrite_line(line, text, kept, k, r)) {
+      if (p_.mode == CO_SUBPRO ? !expanded_line(line, text, kept, r)
+                               : !rewrite_line(line, text, kept, k, r))
         return r;
-      }
       if (out_.size() >= next_progress) {
         if (p_.progress) p_.progress(out_.size());
         next_progress += kProgressLines;

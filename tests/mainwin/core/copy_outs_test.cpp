@@ -579,7 +579,7 @@ struct Xform {
     return p;
   }
 };
-const Xform kAllModes[] = {{CO_G91}, {CO_G90}, {CO_ROTATE, 5, -3, 30},
+const Xform kAllModes[] = {{CO_SUBPRO}, {CO_G91}, {CO_G90}, {CO_ROTATE, 5, -3, 30},
                            {CO_MOVE, 0, 0, 0, 12.5, -7, 1}, {CO_X_MIRROR}, {CO_Y_MIRROR},
                            {CO_TURN_90, 0, 0, 90}, {CO_TURN_180, 0, 0, 180}};
 
@@ -759,7 +759,15 @@ TEST(CopyOutOracle, WholeProgramsMoveAsTheirOriginal) {
        false, {CO_ROTATE, CO_MOVE}, 4},
       {"a fifth call in a row", "%\r\n" + origin + "M98 P1\r\nM30\r\nO1\r\nM98 P2\r\nM99\r\nO2\r\nM98 P3\r\n"
        "M99\r\nO3\r\nM98 P4\r\nM99\r\nO4\r\nM98 P5\r\nM99\r\nO5\r\nG01 X1. F100\r\nM99\r\n", false,
-       {CO_G91, CO_G90, CO_ROTATE, CO_MOVE, CO_X_MIRROR, CO_Y_MIRROR, CO_TURN_90, CO_TURN_180}, 15},
+       {CO_SUBPRO, CO_G91, CO_G90, CO_ROTATE, CO_MOVE, CO_X_MIRROR, CO_Y_MIRROR, CO_TURN_90, CO_TURN_180}, 15},
+      {"subprograms called by M98, repeated by L, in G91 and from another subprogram",
+       "%\r\n" + origin + "T1 M06\r\nG90 G00 X0 Y0 Z5.\r\nG01 Z-1. F100\r\nM98 P10 L2\r\n"
+       "G90 G00 X20. Y0\r\nM98 P20\r\nG00 Z5.\r\nM30\r\nO10\r\nG91 G01 X5. Y2.\r\n"
+       "G02 X5. Y0 R4.\r\nG90\r\nM99\r\nO20\r\nG01 X25. Y5.\r\nM98 P10\r\nM99\r\n", false, {}, 0},
+      {"a contour whose sides are in a subprogram",
+       "%\r\n" + origin + "T1 M06\r\nG90 G00 X0 Y0\r\nG01 Z-1. F100\r\nG41 D1 G01 X10. Y0\r\n"
+       "M98 P30\r\nG40 G01 X0 Y0\r\nM30\r\nO30\r\nG01 Y10.\r\nX20.\r\nG03 X30. Y20. I10. J0\r\nM99\r\n",
+       true, {}, 0},
   };
   for (const C& c : cases) {
     auto d = load_program(c.text, c.comp);
@@ -965,7 +973,7 @@ TEST(CopyOutOracle, GeneratedProgramsRoundTrip) {
     }
     if (::testing::Test::HasFailure()) break;  // one program to look at
   }
-  EXPECT_EQ(checked, 300 * 8 - 200);
+  EXPECT_EQ(checked, 300 * 9 - 200);
 }
 
 TEST(CopyOutOracle, InversePairsBringBackTheOriginal) {
