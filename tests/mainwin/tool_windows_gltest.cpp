@@ -983,16 +983,17 @@ TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheEx
     ASSERT_TRUE(list);
     testing_support::RealBoxes boxes;
     boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the works back to their start
-    // The user's Escape, to the window that has the keyboard (the tool list), once the first
-  // use's run shows in the caption.
+    // The user's Escape, to the tool list (the window the user works in), once the first
+    // use's run shows in the caption. It goes to the list's window whichever window has the
+    // keyboard focus at that moment: after the question's box closes, the window system
+    // hands the focus back when it gets to it, which may be after the run.
     const QString running = plat::to_qstring(" 切削中 (ESCキーで中断できます) ");
+    QPointer<QWidget> tool_list;
     bool pressed = false;
     const auto watch = QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
-      if (pressed || !t.startsWith(running)) return;
-      QWindow* keys = QGuiApplication::focusWindow();
-      if (!keys) return;
+      if (pressed || !t.startsWith(running) || !tool_list || !tool_list->windowHandle()) return;
       pressed = true;
-      QTest::keyClick(keys, Qt::Key_Escape);
+      QTest::keyClick(tool_list->windowHandle(), Qt::Key_Escape);
     });
     on_modal(&w, [&](QWidget* d) {
       auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
@@ -1002,13 +1003,14 @@ TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheEx
       if (testing_support::dialog_missing(d, "tool list", !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d))) return;
       for (QCheckBox* c : {use_turn, at_path})
         if (!c->isChecked()) click_widget(c);
+      tool_list = d;
       click_widget(html);
       click_to_close(close);
     });
     list->trigger();
     QObject::disconnect(watch);
-    EXPECT_TRUE(pressed);
-  ASSERT_EQ(boxes.shown.size(), 1u);  // the question alone: no "中断しました", no end
+    EXPECT_TRUE(pressed) << "no run of a use showed in the caption";
+    ASSERT_EQ(boxes.shown.size(), 1u);  // the question alone: no "中断しました", no end
     const fs::path dir = desk / "LONG";
     QImage first;
     EXPECT_TRUE(first.load(plat::path_to_qstring(dir / "P_CL_0.jpg"), "JPEG"));
