@@ -61,7 +61,17 @@ std::uint64_t TVLM_view::work_view_key(int id) {
     mix(box.lo, sizeof box.lo);
     mix(box.hi, sizeof box.hi);
   }
-  mix(&s_.mat->cur_work, sizeof s_.mat->cur_work);
+  const Tmat& m = *s_.mat;
+  mix(&m.cur_work, sizeof m.cur_work);
+  mix(m.frame_color, sizeof m.frame_color);
+  // The picked cell with its lines, texts and the lattice at the frame height.
+  const TPICK_CELL& p = m.pick;
+  const bool picked = p.work >= 0 && p.work < WORK_MAX && m.works[p.work].in_use;
+  mix(&picked, sizeof picked);
+  if (picked) {
+    mix(&p.work, sizeof p.work);
+    for (const float* f : {&p.x, &p.y, &p.z, &p.top, &m.frame_height}) mix(f, sizeof *f);
+  }
   return h.h == 0 ? 1 : h.h;
 }
 

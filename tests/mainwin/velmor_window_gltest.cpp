@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <cstdint>
+#include <optional>
 
 #include "common/stroke_font.h"
 #include "mainwin/A_version_1.h"
@@ -61,6 +62,31 @@ int pixels_of(VelmorWindow& v, QRgb c) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF);
   return n;
+}
+
+// Plays the sample, hides the tool and its holder, shows the fitted top view as it now stands
+// and Ctrl+clicks a point that the first hole cut: that grid point, or none.
+std::optional<VEC3> pick_a_cut_point(VelmorWindow& v) {
+  TSession& s = v.s();
+  Tmat& m = *s.mat;
+  {
+    plat::ScriptedInput in;  // the press stays down while PLAY runs
+    testing_support::click_widget(v.w->sim_panels().panel().Btn01_play);
+  }
+  s.disp.VIS_TOOL = s.disp.VIS_HOLDER = 0;
+  m.tool_mode = 0;
+  v.top_view_fitted();
+  v.key(Qt::Key_D, Qt::ControlModifier);  // redrawn as it now stands
+  const TWORK_DATA& w = m.works[0];
+  for (int i = 0; i < static_cast<int>(w.point_count()); ++i) {
+    const VEC3 g = work_grid_point(w, i);
+    if (g.x > 20 && g.x < 40 && g.y > 10 && g.y < 30 &&
+        w.grid[static_cast<std::size_t>(i)].mark >= 0) {
+      QTest::mouseClick(v.view(), Qt::LeftButton, Qt::ControlModifier, v.project(g.x, g.y, g.z));
+      return g;
+    }
+  }
+  return std::nullopt;
 }
 
 // A check box is clicked on its indicator.
@@ -150,25 +176,7 @@ TEST(VelmorWindow, ThePickedCellIsForgottenWithItsWorksOrItsProgram) {
     TSession& s = v.s();
     Tmat& m = *s.mat;
     ASSERT_TRUE(m.works[0].in_use);
-    {
-      plat::ScriptedInput in;  // the press stays down while PLAY runs
-      testing_support::click_widget(v.w->sim_panels().panel().Btn01_play);
-    }
-    s.disp.VIS_TOOL = s.disp.VIS_HOLDER = 0;
-    m.tool_mode = 0;
-    v.top_view_fitted();
-    v.key(Qt::Key_D, Qt::ControlModifier);  // redrawn as it now stands
-    const TWORK_DATA& w = m.works[0];
-    int index = -1;  // a point the pocket cut
-    for (int i = 0; i < static_cast<int>(w.point_count()) && index < 0; ++i) {
-      const VEC3 g = work_grid_point(w, i);
-      if (g.x > 20 && g.x < 40 && g.y > 10 && g.y < 30 &&
-          w.grid[static_cast<std::size_t>(i)].mark >= 0)
-        index = i;
-    }
-    ASSERT_GE(index, 0);
-    const VEC3 at = work_grid_point(w, index);
-    QTest::mouseClick(v.view(), Qt::LeftButton, Qt::ControlModifier, v.project(at.x, at.y, at.z));
+    ASSERT_TRUE(pick_a_cut_point(v));
     ASSERT_EQ(m.pick.work, 0);
     ASSERT_EQ(m.pick_count, 1);
     if (c.delete_works) {
@@ -198,6 +206,32 @@ TEST(VelmorWindow, ThePickedCellIsForgottenWithItsWorksOrItsProgram) {
     EXPECT_LT(m.pick.work, 0);
     EXPECT_EQ(m.pick_count, 0);
   }
+}
+
+// A Ctrl pick in the fitted top view, whose works were drawn before, draws its cell's lines
+// in the frame that follows: red from the work's side along X, blue along Y.
+TEST(VelmorWindow, APickedCellShowsItsLinesOverTheWorksDrawnBefore) {
+  VelmorWindow v(testing_support::sample_program());
+  Tmat& m = *v.s().mat;
+  const std::optional<VEC3> picked = pick_a_cut_point(v);
+  ASSERT_TRUE(picked);
+  ASSERT_EQ(m.pick.work, 0);
+  const VEC3 at = *picked;
+  const TWORK_DATA& w = m.works[0];
+  const QImage img = v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
+  const qreal dpr = v.view()->devicePixelRatio();
+  // Whether a pixel of colour c lies within 2 pixels of the point.
+  auto near_colour = [&](double x, double y, QRgb c) {
+    const QPoint q = v.project(x, y, m.pick.top);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        const QPoint d(static_cast<int>(q.x() * dpr) + dx, static_cast<int>(q.y() * dpr) + dy);
+        if (img.valid(d) && img.pixel(d) == c) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(near_colour(at.x - 0.25 * (at.x - w.min.x), at.y, qRgb(255, 0, 0)));
+  EXPECT_TRUE(near_colour(at.x, at.y - 0.25 * (at.y - w.min.y), qRgb(0, 0, 255)));
 }
 
 TEST(VelmorWindow, TheWorkWindowsCtrlArrowsMoveThePickedCellWithItsMark) {
