@@ -4,6 +4,7 @@
 #include "platform/core/cp932.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/app.h"
+#include "tests/support/test_support.h"
 
 namespace {
 // A modal box would hang a test run: a box that no test scripted is a failure.
@@ -19,6 +20,9 @@ class UnexpectedBoxes : public plat::MessageBoxHandler {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // The works that the windows make are not about memory: they are made whatever the machine
+  // has free (the about box's figures come from a reader of its own).
+  ::testing::AddGlobalTestEnvironment(new testing_support::AmpleMemory);
   plat::Application app(argc, argv);
   UnexpectedBoxes boxes;
   plat::MessageBoxHandler* prev = plat::set_message_box_handler(&boxes);
