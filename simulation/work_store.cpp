@@ -250,6 +250,7 @@ bool check_work_memory(std::uint64_t bytes, std::string& err) {
   const std::uint64_t free =
       ms.avail_phys > WORK_MEMORY_RESERVE ? ms.avail_phys - WORK_MEMORY_RESERVE : 0;
   if (bytes <= free) return true;
+  if (bytes <= WORK_MEMORY_SMALL && bytes <= ms.avail_phys / 2) return true;
   constexpr std::uint64_t MB = 1ull << 20;
   err = "ワーク用のメモリが確保できませんでした\n( 必要 " + std::to_string((bytes + MB - 1) / MB) +
         " MB / 空き " + std::to_string(free / MB) + " MB )";

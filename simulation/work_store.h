@@ -270,11 +270,14 @@ void Refresh_WORK_tiles(TWORK_DATA& w);
 // The memory works may take: what the machine has available less this reserve for the
 // drawing and the rest of the program.
 constexpr std::uint64_t WORK_MEMORY_RESERVE = 512ull << 20;
+// The reserve guards against the largest works: one up to this size is made whenever half of
+// the available memory holds it, so that a machine short of memory still gets its usual works.
+constexpr std::uint64_t WORK_MEMORY_SMALL = 16ull << 20;
 // The bytes a work of nx x ny divisions holds: its grid (twice for a jig, which keeps a
 // backup), lattice coordinates, tile bounds and tile revisions.
 std::uint64_t work_memory_bytes(int nx, int ny, bool jig);
-// True when `bytes` more fit in the available memory less the reserve, or when the figure
-// cannot be read; otherwise false with "ワーク用のメモリが確保できませんでした" and the needed
+// True when `bytes` more fit in the available memory less the reserve (a small work: in half
+// of it), or when the figure cannot be read; otherwise false with "ワーク用のメモリが確保できませんでした" and the needed
 // and free megabytes in `err`.
 bool check_work_memory(std::uint64_t bytes, std::string& err);
 // Revisions of grid points, from one counter of the program: the cutting walk gives the

@@ -87,6 +87,19 @@ TEST_F(Memory, FileWhoseGridsDoNotFitAddsNone) {
   EXPECT_TRUE(m->works[1].in_use);
 }
 
+// With less available than the reserve, the usual small works are still made where half of
+// what is available holds them; a large one is refused as before.
+TEST_F(Memory, AMachineShortOfMemoryStillGetsSmallWorks) {
+  g_avail = 300ull << 20;
+  EXPECT_TRUE(make(0, 50));    // the automatic work's divisions
+  EXPECT_TRUE(make(1, 1000));  // 12 MB
+  EXPECT_FALSE(make(2, 1500));  // 26 MB
+  EXPECT_EQ(m->last_error(), "ワーク用のメモリが確保できませんでした\n( 必要 26 MB / 空き 0 MB )");
+  g_avail = 20ull << 20;
+  EXPECT_FALSE(make(3, 1000));  // more than half of 20 MB
+  EXPECT_TRUE(make(4, 500));
+}
+
 TEST_F(Memory, WithoutAFigureTheAllocationGoesAhead) {
   plat::set_memory_status_source(no_memory_figure);
   EXPECT_TRUE(make(0, 3000));
