@@ -13,7 +13,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QTranslator>
+#include <QWheelEvent>
 #include <QWindow>
 #include <clocale>
 #include <exception>
@@ -101,10 +103,20 @@ void InputLatches::replay_held() {
   replay_pending_ = false;
   // Come inside other work (one that polls the event loop): that work's end hands them over.
   if (busy()) return;
+  // A box over the dialog (one the work ended with) first takes its answer.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && held_for_ && modal != held_for_) {
+    replay_pending_ = true;
+    QTimer::singleShot(50, this, [this] { replay_held(); });
+    return;
+  }
   std::vector<Held> held;
   held.swap(held_);
-  for (Held& h : held)
-    if (h.to) QCoreApplication::sendEvent(h.to, h.ev.get());
+  for (Held& h : held) {
+    if (!h.to) continue;
+    const std::unique_ptr<QEvent> ev = h.remake();
+    QCoreApplication::sendEvent(h.to, ev.get());
+  }
 }
 
 bool InputLatches::press_position(Key k, int& x, int& y) {
@@ -193,6 +205,40 @@ bool held_for_dialog(QObject* obj, QEvent* ev, const QWidget* modal_before_work)
   return w && within(w, modal_before_work);
 }
 
+// What makes a held event again when it is handed over. A pointer event is made then, from
+// its figures now: the points of a pointer event are shared with its device's, which the
+// events in between change.
+std::function<std::unique_ptr<QEvent>()> remake_of(QEvent* ev) {
+  switch (ev->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      auto* me = static_cast<QMouseEvent*>(ev);
+      return [t = me->type(), pos = me->position(), scene = me->scenePosition(),
+              global = me->globalPosition(), b = me->button(), bs = me->buttons(),
+              mods = me->modifiers(), dev = me->pointingDevice(), ts = me->timestamp()] {
+        auto c = std::make_unique<QMouseEvent>(t, pos, scene, global, b, bs, mods, dev);
+        c->setTimestamp(ts);
+        return std::unique_ptr<QEvent>(std::move(c));
+      };
+    }
+    case QEvent::Wheel: {
+      auto* we = static_cast<QWheelEvent*>(ev);
+      return [pos = we->position(), global = we->globalPosition(), px = we->pixelDelta(),
+              angle = we->angleDelta(), bs = we->buttons(), mods = we->modifiers(),
+              phase = we->phase(), inv = we->inverted(), src = we->source(),
+              dev = we->pointingDevice()] {
+        return std::unique_ptr<QEvent>(
+            std::make_unique<QWheelEvent>(pos, global, px, angle, bs, mods, phase, inv, src, dev));
+      };
+    }
+    default: {
+      std::shared_ptr<QEvent> copy(ev->clone());
+      return [copy] { return std::unique_ptr<QEvent>(copy->clone()); };
+    }
+  }
+}
+
 // At rest, an Escape that closes a pop-up or a dialog is theirs, not a stop of work.
 bool escape_is_taken(QObject* obj) {
   if (QApplication::activePopupWidget()) return true;
@@ -204,7 +250,7 @@ bool escape_is_taken(QObject* obj) {
 bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
   // What the dialog gets after the held input waits for it: the order stays the user's.
   if (!busy() && replay_pending_ && held_for_dialog(obj, ev, held_for_)) {
-    held_.push_back({QPointer<QObject>(obj), std::unique_ptr<QEvent>(ev->clone())});
+    held_.push_back({QPointer<QObject>(obj), remake_of(ev)});
     return true;
   }
   if (busy() && is_user_input(ev->type())) {
@@ -214,7 +260,7 @@ bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
       latch(ev);
       if (held_for_dialog(obj, ev, modal_before_work_)) {
         held_for_ = modal_before_work_;
-        held_.push_back({QPointer<QObject>(obj), std::unique_ptr<QEvent>(ev->clone())});
+        held_.push_back({QPointer<QObject>(obj), remake_of(ev)});
       }
       return true;
     }

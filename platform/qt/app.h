@@ -55,7 +55,7 @@ class InputLatches : public QObject, public InputSource {
   QPointer<QWidget> modal_before_work_;
   struct Held {
     QPointer<QObject> to;
-    std::unique_ptr<QEvent> ev;
+    std::function<std::unique_ptr<QEvent>()> remake;
   };
   std::vector<Held> held_;
   QPointer<QWidget> held_for_;  // the dialog they are held for

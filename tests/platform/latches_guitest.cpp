@@ -236,4 +236,21 @@ TEST(InputLatches, ADialogOpenBeforeTheWorkGetsItsInputOnceTheWorkIsDone) {
   QTest::qWait(50);
   EXPECT_EQ(clicks, 3);
   EXPECT_FALSE(count->isDown());
+  // Work that ends with a box over the dialog: what was held comes after the box's answer,
+  // not to the dialog behind the box.
+  {
+    BusyGuard work;
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, count->geometry().center());
+  }
+  QMessageBox box(QMessageBox::Information, QStringLiteral("end"), QStringLiteral("done"),
+                  QMessageBox::Ok);
+  int clicks_under_the_box = -1;
+  QTimer::singleShot(150, &box, [&] {
+    clicks_under_the_box = clicks;
+    box.accept();
+  });
+  box.exec();
+  EXPECT_EQ(clicks_under_the_box, 3);
+  QTest::qWait(150);
+  EXPECT_EQ(clicks, 4);
 }
