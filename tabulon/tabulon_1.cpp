@@ -299,6 +299,10 @@ void TTabulon_main::combo_add(const std::string& item) {
 void TTabulon_main::set_combo_text(const std::string& text) {
   combo_text_ = text;
   const QSignalBlocker block(COMBO_TB);
+  // The list's choice follows the text: else the box, when left, takes the text for a new
+  // choice and chooses the definition again.
+  const int index = COMBO_TB->findText(q(text));
+  if (index >= 0) COMBO_TB->setCurrentIndex(index);
   COMBO_TB->setEditText(q(text));
 }
 

@@ -90,6 +90,25 @@ class TabulonMain : public ::testing::Test {
     w->show();
     return w;
   }
+  // Shown, with a velmor beside it that its drops start (a file that the launcher records).
+  std::unique_ptr<TTabulon_main> show_with_velmor() {
+    auto w = show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->program_folder = dir.path();
+    write_file(dir / "velmor", "");
+    return w;
+  }
+  // A click on the middle of `c`, through the window.
+  void click(TTabulon_main& w, QWidget* c) {
+    QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      c->mapTo(&w, c->rect().center()));
+  }
+  // `text` typed over the definition box's text.
+  void type_in_box(TTabulon_main& w, const std::string& text) {
+    click(w, child<QComboBox>(w, "COMBO_TB")->lineEdit());
+    QTest::keyClick(w.windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    for (char c : text) QTest::keyClick(w.windowHandle(), c);
+  }
   std::string log(TTabulon_main& w) {
     return plat::from_qstring(child<QTextEdit>(w, "RichEdit1")->toPlainText());
   }

@@ -65,13 +65,8 @@ TEST_F(TabulonMain, TheONumberCopyKeepsAnotherProgramOfTheName) {
 TEST_F(TabulonMain, AGoneDefinitionNameGivesWayToTheFirst) {
   write_ini("D_combo_TB_text= other \r\nD_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") +
             "\r\n");
-  auto w = show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  w->program_folder = dir.path();
-  write_file(dir / "velmor", "");
-  QWindow* win = w->windowHandle();
+  auto w = show_with_velmor();
   auto* combo = child<QComboBox>(*w, "COMBO_TB");
-  auto at = [&](QWidget* c) { return c->mapTo(w.get(), c->rect().center()); };
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -83,16 +78,11 @@ TEST_F(TabulonMain, AGoneDefinitionNameGivesWayToTheFirst) {
          std::string def = kDefinition;
          def.replace(def.find("#TB other"), 9, "#TB renamed");
          write_file(dir / "0_TB_datas" / "def.txt", def);
-         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier,
-                           at(child<QPushButton>(*w, "Btn_9006")));
+         click(*w, child<QPushButton>(*w, "Btn_9006"));
        },
        true},
       {"typed",
-       [&] {
-         QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier, at(combo->lineEdit()));
-         QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
-         for (char c : std::string("nosuch")) QTest::keyClick(win, c);
-       },
+       [&] { type_in_box(*w, "nosuch"); },
        false},
   };
   for (const Case& c : cases) {
@@ -222,5 +212,23 @@ TEST_F(TabulonMain, TheChoosersOpenAtTheirFolderWithTheirColumnsWhole) {
   });
   child<QAction>(*w, "N1")->trigger();
   EXPECT_TRUE(seen.whole);
+  w->close();
+}
+
+// A definition typed into the box and taken with Enter is the one the list holds as chosen
+// too: leaving the box afterwards, after a drop, neither chooses it again nor clears the
+// drop's log.
+TEST_F(TabulonMain, LeavingTheBoxAfterATypedDefinitionKeepsTheLog) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show_with_velmor();
+  type_in_box(*w, "other");
+  QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(w->field(TB_field::D_ext), ".TAP");
+  user_drop(*w, {dir / "P1.nc"});
+  ASSERT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+  click(*w, child<QLineEdit>(*w, "D_START_X"));
+  EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+  EXPECT_EQ(w->field(TB_field::D_ext), ".TAP");
+  EXPECT_EQ(plat::from_qstring(child<QComboBox>(*w, "COMBO_TB")->currentText()), " other ");
   w->close();
 }
