@@ -585,6 +585,9 @@ void TTabulon_main::dropEvent(QDropEvent* ev) {
   for (const QUrl& u : ev->mimeData()->urls())
     if (u.isLocalFile()) files.push_back(plat::qstring_to_path(u.toLocalFile()));
   ev->acceptProposedAction();
+  // The drag's source (a file manager) keeps the keyboard: the window takes it, so that an
+  // Escape pressed while the files are converted reaches it.
+  if (!isActiveWindow()) activateWindow();
   drop_files(files);
 }
 

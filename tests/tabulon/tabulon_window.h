@@ -129,8 +129,10 @@ class TabulonMain : public ::testing::Test {
   }
 
   // Drops the files on the middle of the window as a user does.
-  void user_drop(TTabulon_main& w, const std::vector<fs::path>& files) {
-    EXPECT_EQ(testing_support::user_drop(w, w.rect().center(), files), Qt::CopyAction);
+  void user_drop(TTabulon_main& w, const std::vector<fs::path>& files,
+                 bool source_has_keyboard = false) {
+    EXPECT_EQ(testing_support::user_drop(w, w.rect().center(), files, source_has_keyboard),
+              Qt::CopyAction);
   }
 
   TempDir dir;

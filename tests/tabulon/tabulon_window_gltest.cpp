@@ -103,7 +103,9 @@ TEST_F(TabulonMain, AGoneDefinitionNameGivesWayToTheFirst) {
 }
 
 // Escape stops a conversion soon, whatever its rules cost a line, and a close asked for while
-// it runs closes the window once it has stopped; nothing is written.
+// it runs closes the window once it has stopped; nothing is written. Dropped from a window
+// that has the keyboard (a file manager's), the window takes the keyboard, so that the
+// Escape typed meanwhile reaches it.
 TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
   // a rule that costs the engine much on every line
   write_file(dir / "0_TB_datas" / "def.txt",
@@ -112,30 +114,40 @@ TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
   for (int i = 0; i < 3000; ++i) heavy += std::string(20, 'A') + "C\r\n";
   write_file(dir / "HEAVY.nc", heavy);
   write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
-  auto w = show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  QWindow* win = w->windowHandle();
-  // Once the lines are being converted, the user presses Escape and asks the window to close.
-  bool sent = false;
-  QObject::connect(w.get(), &QWidget::windowTitleChanged, w.get(), [&](const QString& t) {
-    if (sent || !t.startsWith(plat::to_qstring("読込"))) return;
-    sent = true;
-    QMetaObject::invokeMethod(
-        w.get(),
-        [win] {
-          QTest::keyClick(win, Qt::Key_Escape);
-          win->close();
-        },
-        Qt::QueuedConnection);
-  });
-  user_drop(*w, {dir / "HEAVY.nc"});
-  const std::string said = "ESC キーで中断しました ( ";
-  const std::string text = log(*w);
-  const std::size_t at = text.find(said);
-  ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_LT(std::stoi(text.substr(at + said.size())), 1000) << text;
-  EXPECT_TRUE(fs::is_empty(dir / "chk"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }));
+  for (const bool source_has_keyboard : {false, true}) {
+    SCOPED_TRACE(source_has_keyboard ? "typed where the keyboard is" : "sent to the window");
+    auto w = show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QWindow* win = w->windowHandle();
+    // Once the lines are being converted, the user presses Escape and asks the window to
+    // close.
+    bool sent = false;
+    QWindow* keys = nullptr;
+    QObject::connect(w.get(), &QWidget::windowTitleChanged, w.get(), [&](const QString& t) {
+      if (sent || !t.startsWith(plat::to_qstring("読込"))) return;
+      sent = true;
+      QMetaObject::invokeMethod(
+          w.get(),
+          [&] {
+            // the keyboard goes where the window system hands it, which takes a moment
+            if (source_has_keyboard)
+              QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == win; }, 1000);
+            keys = source_has_keyboard ? QGuiApplication::focusWindow() : win;
+            QTest::keyClick(keys ? keys : win, Qt::Key_Escape);
+            win->close();
+          },
+          Qt::QueuedConnection);
+    });
+    user_drop(*w, {dir / "HEAVY.nc"}, source_has_keyboard);
+    EXPECT_EQ(keys, win);
+    const std::string said = "ESC キーで中断しました ( ";
+    const std::string text = log(*w);
+    const std::size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_LT(std::stoi(text.substr(at + said.size())), 1000) << text;
+    EXPECT_TRUE(fs::is_empty(dir / "chk"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }));
+  }
 }
 
 // The folder choosers open at the folder of their field; every chooser shows the columns of

@@ -20,18 +20,25 @@ namespace testing_support {
 
 // Drops `files` on `target` at `at` (in its coordinates). Returns when the drop, and the
 // work it started, has ended; the drop action the target took (Qt::IgnoreAction when the
-// drop did not reach it).
+// drop did not reach it). With `source_has_keyboard`, the drag's source window has the
+// keyboard when the drag starts, as a file manager has, rather than the target.
 inline Qt::DropAction user_drop(QWidget& target, QPoint at,
-                                const std::vector<std::filesystem::path>& files) {
+                                const std::vector<std::filesystem::path>& files,
+                                bool source_has_keyboard = false) {
   target.raise();
-  target.activateWindow();
+  if (!source_has_keyboard) target.activateWindow();
   QWidget source;
-  source.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  source.setWindowFlags(source_has_keyboard ? Qt::Window | Qt::FramelessWindowHint
+                                            : Qt::Tool | Qt::FramelessWindowHint);
   source.resize(24, 24);
   source.move(target.screen()->availableGeometry().bottomRight() - QPoint(40, 40));
   source.show();
   if (!QTest::qWaitForWindowExposed(&source) || !QTest::qWaitForWindowExposed(&target))
     return Qt::IgnoreAction;
+  if (source_has_keyboard) {
+    source.activateWindow();
+    if (!QTest::qWaitForWindowActive(&source)) return Qt::IgnoreAction;
+  }
   auto* mime = new QMimeData;
   QList<QUrl> urls;
   for (const auto& f : files) urls << QUrl::fromLocalFile(plat::path_to_qstring(f));
