@@ -143,6 +143,8 @@ bool draw_tool_path_picture(TSession& s, TVLM_view& view, TVLM_ui& ui, int seg, 
   }
   if (!ok) {
     out.reset();
+    // the engine stops on a click: that click is not the tool list's too
+    plat::click_stopped_work();
     plat::message_box("中断しました", "", plat::MB_OK | plat::MB_ICONQUESTION | plat::MB_SYSTEMMODAL);
     caption.end("中断しました。");
   }

@@ -45,6 +45,10 @@ bool ScriptedInput::key_down(Key k) {
   return v;
 }
 
+void click_stopped_work() {
+  if (g_source) g_source->click_stopped_work();
+}
+
 void clear_latches() {
   if (g_busy == 0 && g_source) g_source->clear();
 }

@@ -29,6 +29,9 @@ class InputSource {
   virtual void clear() {}
   // The outermost busy work has ended.
   virtual void work_ended() {}
+  // Work that a mouse click stopped: the clicks made so far were its stop, not input that a
+  // dialog open before the work gets once the work is done.
+  virtual void click_stopped_work() {}
 };
 
 // Reads a latch through the installed source (false when none is installed).
@@ -41,6 +44,9 @@ bool mouse_button_down();
 bool press_position(Key k, int& x, int& y);
 
 InputSource* set_input_source(InputSource* s);
+
+// Work that a mouse click stopped calls this (see InputSource::click_stopped_work).
+void click_stopped_work();
 
 // Work that begins calls this: presses made before it are not its interruption. Does nothing
 // while the program is busy (inner work keeps the presses meant for the work around it).
@@ -67,6 +73,9 @@ class EscapeWatch : public InputSource {
   }
   void work_ended() override {
     if (prev_) prev_->work_ended();
+  }
+  void click_stopped_work() override {
+    if (prev_) prev_->click_stopped_work();
   }
   bool seen() const { return seen_; }
 

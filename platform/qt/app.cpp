@@ -119,6 +119,10 @@ void InputLatches::replay_held() {
   }
 }
 
+void InputLatches::click_stopped_work() {
+  std::erase_if(held_, [](const Held& h) { return h.click; });
+}
+
 bool InputLatches::press_position(Key k, int& x, int& y) {
   const int i = static_cast<int>(k);
   if (!press_known_[i]) return false;
@@ -239,6 +243,11 @@ std::function<std::unique_ptr<QEvent>()> remake_of(QEvent* ev) {
   }
 }
 
+bool is_click(const QEvent* ev) {
+  return ev->type() == QEvent::MouseButtonPress || ev->type() == QEvent::MouseButtonRelease ||
+         ev->type() == QEvent::MouseButtonDblClick;
+}
+
 // At rest, an Escape that closes a pop-up or a dialog is theirs, not a stop of work.
 bool escape_is_taken(QObject* obj) {
   if (QApplication::activePopupWidget()) return true;
@@ -250,7 +259,7 @@ bool escape_is_taken(QObject* obj) {
 bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
   // What the dialog gets after the held input waits for it: the order stays the user's.
   if (!busy() && replay_pending_ && held_for_dialog(obj, ev, held_for_)) {
-    held_.push_back({QPointer<QObject>(obj), remake_of(ev)});
+    held_.push_back({QPointer<QObject>(obj), remake_of(ev), is_click(ev)});
     return true;
   }
   if (busy() && is_user_input(ev->type())) {
@@ -260,7 +269,7 @@ bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
       latch(ev);
       if (held_for_dialog(obj, ev, modal_before_work_)) {
         held_for_ = modal_before_work_;
-        held_.push_back({QPointer<QObject>(obj), remake_of(ev)});
+        held_.push_back({QPointer<QObject>(obj), remake_of(ev), is_click(ev)});
       }
       return true;
     }

@@ -35,6 +35,8 @@ class InputLatches : public QObject, public InputSource {
   void clear() override;
   // Hands the held input (see below) to its windows.
   void work_ended() override;
+  // Drops the clicks held for the dialog: they stopped the work.
+  void click_stopped_work() override;
   // Minimum time between two event-loop turns of a poll.
   static constexpr std::uint32_t kPollIntervalMs = 30;
   // The modal dialog that was open when the running work began: it takes no input until the
@@ -56,6 +58,7 @@ class InputLatches : public QObject, public InputSource {
   struct Held {
     QPointer<QObject> to;
     std::function<std::unique_ptr<QEvent>()> remake;
+    bool click = false;  // a mouse button's press, release or double click
   };
   std::vector<Held> held_;
   QPointer<QWidget> held_for_;  // the dialog they are held for

@@ -956,6 +956,89 @@ TEST(VelmorToolWindows, EveryHtmlExportShowsTheWholeProgramOnTheWorksAtTheirStar
   EXPECT_LT(differ, 50);
 }
 
+namespace {
+// A program whose first tool use runs long enough to be stopped while its path picture is
+// made, and a short second use; with works.
+void write_long_use_program(const fs::path& dir) {
+  std::string text = "%\r\nO1000\r\nG90G80G40G49G17\r\nT1M06\r\nG90G54G00X0.Y0.S1000M03\r\n"
+                     "G43Z50.H01\r\nG01Z-1.F500\r\n";
+  for (int i = 0; i < 20000; ++i) text += i % 2 ? "X0.\r\n" : "X40.\r\n";
+  text += "G00Z50.\r\nT2M06\r\nG90G00X0.Y0.S1000M03\r\nG43Z50.H02\r\nG01Z-1.F100\r\nX10.\r\n"
+          "G00Z50.\r\nM30\r\n%\r\n";
+  testing_support::write_file(dir / "LONG.NC", text);
+  fs::copy_file(samples() / "SAMPLE01.nst", dir / "LONG.nst");
+}
+
+// Opens the tool list on `w`, starts its HTML export with path pictures and closes the list
+// after it. Once the run of a use shows in the caption, `user` acts on the list's window (the
+// window the user works in) whichever window has the keyboard focus at that moment: after the
+// question's box closes, the window system hands the focus back when it gets to it, which may
+// be after the run. False when no run showed.
+bool export_with_path_pictures(Tvelmor& w, const std::function<void(QWidget* list)>& user) {
+  QAction* list = w.findChild<QAction*>(QStringLiteral("menu_tool_list_1"));
+  EXPECT_TRUE(list);
+  if (!list) return false;
+  const QString running = plat::to_qstring(" 切削中 (ESCキーで中断できます) ");
+  QPointer<QWidget> tool_list;
+  bool acted = false;
+  const auto watch = QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
+    if (acted || !t.startsWith(running) || !tool_list || !tool_list->windowHandle()) return;
+    acted = true;
+    user(tool_list);
+  });
+  on_modal(&w, [&](QWidget* d) {
+    auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
+    auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
+    auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
+    auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+    if (testing_support::dialog_missing(d, "tool list", !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d))) return;
+    for (QCheckBox* c : {use_turn, at_path})
+      if (!c->isChecked()) click_widget(c);
+    tool_list = d;
+    click_widget(html);
+    QTest::qWait(300);  // where input held during the export would come to the list
+    click_to_close(close);
+  });
+  list->trigger();
+  QObject::disconnect(watch);
+  return acted;
+}
+}  // namespace
+
+// A click on the tool list while a tool use's path picture of the HTML export runs stops the
+// cutting run ("中断しました"). That click was the stop only: once the box is answered it is
+// not handed to the list too, so a click on HTML出力 does not start the export again.
+TEST(VelmorToolWindows, AClickThatStopsAPathPictureDoesNotActOnTheToolListAfterwards) {
+  using testing_support::BoxAnswer;
+  testing_support::TempDir prog, desk, work;
+  const fs::path cwd = fs::current_path();
+  plat::set_data_folder(prog.path());
+  plat::set_desktop_folder(desk.path());
+  write_long_use_program(work.path());
+  {
+    Tvelmor w;
+    w.set_start_file(work / "LONG.NC");
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_NE(w.session().disp.SIM_CUTTING_MODE, 0);
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the works back to their start
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // stopped
+    const bool clicked = export_with_path_pictures(w, [](QWidget* list) {
+      auto* html = list->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
+      QTest::mouseClick(list->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        html->mapTo(list, html->rect().center()));
+    });
+    EXPECT_TRUE(clicked) << "no run of a use showed in the caption";
+    ASSERT_EQ(boxes.shown.size(), 2u) << "the export started again";
+    EXPECT_EQ(boxes.shown[1].text, "中断しました");
+    EXPECT_TRUE(boxes.all_answered());
+    EXPECT_FALSE(fs::exists(desk / "LONG" / "index.htm"));
+    w.close();
+  }
+  fs::current_path(cwd);
+}
+
 // Escape pressed while a tool use's path picture of the HTML export runs ends that run
 // early: its picture, as far as the run went, is written and ends the export, with no
 // message.
@@ -966,49 +1049,18 @@ TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheEx
   plat::set_data_folder(prog.path());
   plat::set_desktop_folder(desk.path());
   // T1 runs long enough to be interrupted, T2 follows.
-  std::string text = "%\r\nO1000\r\nG90G80G40G49G17\r\nT1M06\r\nG90G54G00X0.Y0.S1000M03\r\n"
-                     "G43Z50.H01\r\nG01Z-1.F500\r\n";
-  for (int i = 0; i < 20000; ++i) text += i % 2 ? "X0.\r\n" : "X40.\r\n";
-  text += "G00Z50.\r\nT2M06\r\nG90G00X0.Y0.S1000M03\r\nG43Z50.H02\r\nG01Z-1.F100\r\nX10.\r\n"
-          "G00Z50.\r\nM30\r\n%\r\n";
-  testing_support::write_file(work / "LONG.NC", text);
-  fs::copy_file(samples() / "SAMPLE01.nst", work / "LONG.nst");
+  write_long_use_program(work.path());
   {
     Tvelmor w;
     w.set_start_file(work / "LONG.NC");
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_NE(w.session().disp.SIM_CUTTING_MODE, 0);
-    QAction* list = w.findChild<QAction*>(QStringLiteral("menu_tool_list_1"));
-    ASSERT_TRUE(list);
     testing_support::RealBoxes boxes;
     boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the works back to their start
-    // The user's Escape, to the tool list (the window the user works in), once the first
-    // use's run shows in the caption. It goes to the list's window whichever window has the
-    // keyboard focus at that moment: after the question's box closes, the window system
-    // hands the focus back when it gets to it, which may be after the run.
-    const QString running = plat::to_qstring(" 切削中 (ESCキーで中断できます) ");
-    QPointer<QWidget> tool_list;
-    bool pressed = false;
-    const auto watch = QObject::connect(&w, &QWidget::windowTitleChanged, [&](const QString& t) {
-      if (pressed || !t.startsWith(running) || !tool_list || !tool_list->windowHandle()) return;
-      pressed = true;
-      QTest::keyClick(tool_list->windowHandle(), Qt::Key_Escape);
+    const bool pressed = export_with_path_pictures(w, [](QWidget* list) {
+      QTest::keyClick(list->windowHandle(), Qt::Key_Escape);
     });
-    on_modal(&w, [&](QWidget* d) {
-      auto* use_turn = d->findChild<QCheckBox*>(QStringLiteral("chk_Use_turn"));
-      auto* at_path = d->findChild<QCheckBox*>(QStringLiteral("chk_print_at_path"));
-      auto* html = d->findChild<QPushButton*>(QStringLiteral("Output_HTML_btn"));
-      auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
-      if (testing_support::dialog_missing(d, "tool list", !use_turn || !at_path || !html || !close || !QTest::qWaitForWindowExposed(d))) return;
-      for (QCheckBox* c : {use_turn, at_path})
-        if (!c->isChecked()) click_widget(c);
-      tool_list = d;
-      click_widget(html);
-      click_to_close(close);
-    });
-    list->trigger();
-    QObject::disconnect(watch);
     EXPECT_TRUE(pressed) << "no run of a use showed in the caption";
     ASSERT_EQ(boxes.shown.size(), 1u);  // the question alone: no "中断しました", no end
     const fs::path dir = desk / "LONG";
