@@ -159,8 +159,10 @@ FILE_LIST List_files_in_dir(const std::filesystem::path& current, std::string_vi
       if (out.entries % 50 != 0) continue;
       if (!armed) armed = static_cast<std::uint32_t>(clock() - start) >= 200;
       if (!armed) continue;
-      if (plat::key_down(plat::Key::Escape) || plat::key_down(plat::Key::LButton) ||
-          plat::key_down(plat::Key::RButton)) {
+      const bool escape = plat::key_down(plat::Key::Escape);
+      if (escape || plat::key_down(plat::Key::LButton) || plat::key_down(plat::Key::RButton)) {
+        // a click that stops the listing is its stop only, not a click on the chooser too
+        if (!escape) plat::click_stopped_work();
         out.interrupted = true;
         break;
       }

@@ -101,9 +101,11 @@ class ScriptedInput : public InputSource {
     pos_[static_cast<int>(k)] = {x, y, true};
   }
   bool press_position(Key k, int& x, int& y) override;
+  void click_stopped_work() override { ++clicks_stopped; }
 
   std::deque<bool> queue[kKeyCount];
   int reads[kKeyCount] = {};
+  int clicks_stopped = 0;  // calls of click_stopped_work
 
  private:
   InputSource* prev_ = nullptr;

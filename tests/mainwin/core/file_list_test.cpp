@@ -72,6 +72,8 @@ TEST(ListFilesInDir, PollingAndInterruption) {
     FILE_LIST l = List_files_in_dir(dir.path(), "*.NCD", stepping_clock(c.clock_step),
                                     [&](const std::string& s) { progress.push_back(s); });
     EXPECT_EQ(l.interrupted, c.interrupted);
+    // A stopping click is the listing's only; an Escape leaves held clicks alone.
+    EXPECT_EQ(input.clicks_stopped, c.interrupted && c.input == kLeftHeld ? 1 : 0);
     EXPECT_EQ(l.files(), c.rows);
     EXPECT_EQ(l.caption, c.caption);
     EXPECT_EQ(static_cast<int>(progress.size()), c.progress_calls);
