@@ -267,6 +267,8 @@ bool start_program(const fs::path& program, const std::vector<std::string>& args
 
 bool open_with_desktop(const fs::path& target) {
   if (g_launcher) return g_launcher->open(target);
+  // xdg-open is a child of ours, collected when it ends (a detached one, where the process
+  // that adopts orphans does not reap them, would stay behind as a defunct process).
   return spawn_program("xdg-open", {target.string()});
 }
 

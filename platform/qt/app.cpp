@@ -356,18 +356,6 @@ void move_on_screen(QWidget* w, int left, int top) {
   w->move(b.left, b.top);
 }
 
-bool QtLauncher::start(const std::filesystem::path& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& working_dir) {
-  return spawn_program(program, args, working_dir);
-}
-
-// xdg-open is started as a program of ours, not through QDesktopServices: that one leaves
-// it detached, and where the process that adopts orphans does not reap them, it would stay
-// behind as a defunct process once it ended.
-bool QtLauncher::open(const std::filesystem::path& target) {
-  return spawn_program("xdg-open", {target.string()});
-}
-
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // Numbers in texts never depend on the locale.
   std::setlocale(LC_NUMERIC, "C");
@@ -380,13 +368,11 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   installEventFilter(latches_);
   prev_boxes_ = set_message_box_handler(&boxes_);
   prev_input_ = set_input_source(latches_);
-  prev_launcher_ = set_launcher(&launcher_);
 }
 
 Application::~Application() {
   set_message_box_handler(prev_boxes_);
   set_input_source(prev_input_);
-  set_launcher(prev_launcher_);
   removeEventFilter(latches_);
 }
 

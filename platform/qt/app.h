@@ -1,5 +1,6 @@
-// The Qt side of the platform layer: message boxes, input latches, launcher and the
-// application object with its exception trap.
+// The Qt side of the platform layer: message boxes, input latches and the application
+// object with its exception trap. Programs are started and files opened by the core's
+// spawn path (platform/core/system.h).
 #pragma once
 #include <QApplication>
 #include <QObject>
@@ -75,13 +76,6 @@ void place_on_screen(QWidget* w, int left, int top, int width, int height, int f
 // The same for a stored place at the window's present size.
 void move_on_screen(QWidget* w, int left, int top);
 
-class QtLauncher : public Launcher {
- public:
-  bool start(const std::filesystem::path& program, const std::vector<std::string>& args,
-             const std::filesystem::path& working_dir) override;
-  bool open(const std::filesystem::path& target) override;
-};
-
 // QApplication with the exception trap: whatever escapes an event handler is handed to the
 // trap handler (the program's own box); without one a plain box is shown. LC_NUMERIC is
 // reset to "C" once the object exists, Qt's own texts are Japanese, and the Qt platform
@@ -103,10 +97,8 @@ class Application : public QApplication {
   TrapHandler trap_;
   InputLatches* latches_ = nullptr;
   QtMessageBoxes boxes_;
-  QtLauncher launcher_;
   MessageBoxHandler* prev_boxes_ = nullptr;
   InputSource* prev_input_ = nullptr;
-  Launcher* prev_launcher_ = nullptr;
 };
 
 }  // namespace plat
