@@ -3,12 +3,14 @@
 // move against the points the tool sweeps, and points per second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include "bench/finishing_path.h"
+#include "bench/plain_grid_cutter.h"
 #include "simulation/cutting_sim.h"
 #include "common/ats_func.h"
 
@@ -171,7 +173,77 @@ void BM_FinishingProgram(benchmark::State& state) {
   run_moves(state, *m, moves, swept / ((moves.size() + 996) / 997));
 }
 
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// One move over the fine grid, on one core, alternated in every iteration with the plain
+// height-grid cutter (bench/plain_grid_cutter.h) cutting the same move into the same fresh
+// grid. "ratio" is this cutter's time over the plain one's; "max diff" the largest difference
+// between the heights the two leave.
+void BM_AgainstPlainGrid(benchmark::State& state) {
+  const Tool tool = static_cast<Tool>(state.range(0));
+  const int kind = static_cast<int>(state.range(1));
+  static std::unique_ptr<Tmat> mats[2];
+  if (!mats[tool]) mats[tool] = make_mat(4000, 100, 60, tool);
+  Tmat& m = *mats[tool];
+  m.cut_threads = 1;
+  TWORK_DATA& w = m.works[0];
+  const plain_grid::Tool plain{tool == BALL_R3, tool == BALL_R3 ? m.tpm[0].BR : m.tpm[0].FR};
+  const float z = -2.0f;
+  const float d = 50 / std::numbers::sqrt2_v<float>;  // a 100 mm diagonal
+  Move mv;
+  switch (kind) {
+    case 0: mv = {{0, 50, z}, {100, 50, z}}; break;                        // level
+    case 1: mv = {{50 - d, 50 - d, z}, {50 + d, 50 + d, z}}; break;        // diagonal
+    case 2: mv = {{0, 50, z}, {100, 50, z + 1.5f}}; break;                 // ramp along X
+    default: mv = {{50 - d, 50 - d, z}, {50 + d, 50 + d, z + 1.5f}};      // diagonal ramp
+  }
+  double ours = 0, theirs = 0;
+  int k = 0;
+  for (auto _ : state) {
+    double t_ours = 0, t_plain = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+      REMAKE_FOR_WORK_MATRIX(m, 0);
+      const bool plain_turn = (turn + k) % 2 == 1;
+      const auto t0 = std::chrono::steady_clock::now();
+      if (plain_turn)
+        plain_grid::cut_line(w, plain, mv.a, mv.b);
+      else
+        CUT_LINE_ALL_WORK(m, 1, 1, mv.a, mv.b);
+      (plain_turn ? t_plain : t_ours) = seconds_since(t0);
+    }
+    ++k;
+    state.SetIterationTime(t_ours);
+    ours += t_ours;
+    theirs += t_plain;
+  }
+  REMAKE_FOR_WORK_MATRIX(m, 0);
+  CUT_LINE_ALL_WORK(m, 1, 1, mv.a, mv.b);
+  std::vector<float> cut(w.grid.size());
+  for (std::size_t i = 0; i < cut.size(); ++i) cut[i] = w.grid[i].z;
+  REMAKE_FOR_WORK_MATRIX(m, 0);
+  plain_grid::cut_line(w, plain, mv.a, mv.b);
+  double diff = 0;
+  for (std::size_t i = 0; i < cut.size(); ++i)
+    diff = std::max(diff, static_cast<double>(std::fabs(cut[i] - w.grid[i].z)));
+  m.cut_threads = 0;
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours ms"] = ours * 1000 / n;
+  state.counters["plain ms"] = theirs * 1000 / n;
+  state.counters["ratio"] = ours / theirs;
+  state.counters["max diff"] = diff;
+}
+
 }  // namespace
+
+// Tools: 0 R3 ball (with its taper), 1 D10 flat. Kinds: 0 level, 1 diagonal, 2 ramp along X,
+// 3 diagonal ramp (+1.5 mm over 100 mm).
+BENCHMARK(BM_AgainstPlainGrid)
+    ->ArgNames({"tool", "kind"})
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Tools: 0 R3 ball (with its taper), 1 D10 flat, 2 R3 ball with a holder deep in the work.
 // Kinds: 0 level, 1 diagonal, 2 ramp. Third argument 1: the plain walk over the whole box.

@@ -1,0 +1,36 @@
+// The whole road of one NC file in a process of its own, as the load takes it: the file read
+// piece by piece and split into the store, every line tokenised, the program run. Prints the
+// lines, blocks and error blocks; exits 1 when the file cannot be read, 2 when the store
+// cannot hold it. road_yardstick_bench times it.
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "bench/ncd_bench_host.h"
+#include "common/text_file.h"
+#include "ncdata/ncd_data.h"
+#include "ncdata/ncd_run.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: road_run FILE\n");
+    return 1;
+  }
+  BenchRunHost host;
+  auto d = std::make_unique<NCD_DATA>();
+  d->set_host(&host);
+  Create_NCD(*d);
+  {
+    TextFilePieces pieces;
+    if (!pieces.open(argv[1], 4u << 20)) return 1;
+    std::string_view piece;
+    while (pieces.next(piece))
+      if (Append_NCD_text(*d, piece.data(), piece.size(), true) < 0) return 2;
+    if (pieces.failed()) return 1;
+  }
+  Parse_NCD_lines(*d, 0, d->line_count);
+  Run_all_NCD(*d, 0);
+  std::printf("lines %d blocks %d errors %lld\n", d->line_count, d->pos.total_blocks,
+              static_cast<long long>(d->run.err_count));
+  return 0;
+}
