@@ -47,9 +47,26 @@ bool run_path_extents(NCD_DATA& d, VEC3& lo, VEC3& hi) {
   return ok;
 }
 
+// The top of the automatic work: the cutting start height when the program cuts down from
+// it. A program that cuts at one depth starts its cut at that depth; its work then has to
+// stay under the lowest point its rapids come down to (a rapid that touches the top is a
+// collision): Z0, the usual zero on the work's top, when the rapids stay 1 mm above it and
+// the cut goes under it, else 1 mm under the rapids (half way down to the cut when that is
+// less). Only a program without any rapid above its cut gets the fixed 20 mm.
 float work_top(const TSession& s, float min_z) {
   float z = 0;
   if (run_cut_start_z(s, z) && z > min_z + 1e-6f) return z;
+  bool rapids = false;
+  float low = 0;
+  for (const NCD_TOOL_STAT& r : s.nc().run.stats) {
+    if (r.rapid_count <= 0) continue;
+    if (!rapids || r.rapid_z_low < low) low = r.rapid_z_low;
+    rapids = true;
+  }
+  if (rapids && low > min_z + 1e-3f) {
+    if (min_z < 0 && low >= 1.0f) return 0.0f;
+    return low - std::min(1.0f, (low - min_z) / 2);
+  }
   return min_z + 20.0f;
 }
 

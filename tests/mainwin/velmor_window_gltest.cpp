@@ -400,10 +400,16 @@ TEST(VelmorWindow, TheBallRadiusRaiseIsDrawnForEachMoveByTheToolThatCutsIt) {
   v.restart(v.work / "B.NC");
   TSession& s = v.s();
   ASSERT_GT(s.nc().line_count, 0);
-  // (no tool, works or boundary box over the lines probed)
+  // (no tool, works or boundary box over the lines probed: the automatic work's top lies at
+  // Z 0)
   s.disp.VIS_TOOL = 0;
-  s.disp.SIM_VIS_WORK = 0;
   s.disp.VIS_BOUNDARY = 0;
+  {
+    plat::ScriptedMessageBoxes boxes;
+    boxes.answer(plat::IDOK);
+    ASSERT_TRUE(v.menu_item("MM_simulation", "MMW14_DELETE_ALL_WORKS"));
+    ASSERT_FALSE(Check_Any_WORK(*s.mat));
+  }
   if (s.disp.CHK_UP_BALL_R) ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
   ASSERT_EQ(s.disp.CHK_UP_BALL_R, 0);
   v.key(Qt::Key_2, Qt::ControlModifier);

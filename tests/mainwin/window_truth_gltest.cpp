@@ -1,0 +1,85 @@
+// What the real main window says and shows is true of what it holds: the automatic work of a
+// program, the units a program is read in, the captions after an action, and the boxes that
+// tell why something was not done (under xvfb-run).
+// The core records first: Qt's keyword macros (slots) would break their declarations.
+#include "mainwin/core/session.h"
+#include "ncdata/ncd_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include "mainwin/control_view_1.h"
+#include "mainwin/sim_panels_1.h"
+#include "mainwin/velmor_1.h"
+#include "platform/core/input.h"
+#include "platform/core/msgbox.h"
+#include "platform/qt/qtext.h"
+#include "tests/support/on_modal.h"
+#include "tests/support/real_boxes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/user_click.h"
+#include "tests/support/velmor_window.h"
+
+namespace fs = std::filesystem;
+using testing_support::BoxAnswer;
+using testing_support::RealBoxes;
+using testing_support::VelmorWindow;
+
+namespace {
+
+// PLAY clicked through the control panel's window; the boxes it shows are answered with OK.
+void play(VelmorWindow& v, RealBoxes& boxes) {
+  Tcontroler& panel = v.w->sim_panels().panel();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  for (int i = 0; i < 30; ++i) boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  panel.core().set_last_event(0);
+  const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
+  testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
+}
+
+// A program that cuts at one depth: the approach comes down to `approach` in rapids, the
+// cut goes down to `depth` and runs round a 100 x 100 square there, away from the machine's
+// zero where the first rapid starts.
+std::string one_depth_program(const char* approach, const char* depth) {
+  return std::string("%\r\nO0100\r\nG90G54G00X20.Y20.Z50.\r\nT1M06\r\nG00Z") + approach +
+         "\r\nG01Z" + depth + "F300\r\nX120.\r\nY120.\r\nX20.\r\nY20.\r\nG00Z50.\r\n"
+         "M30\r\n%\r\n";
+}
+
+}  // namespace
+
+TEST(VelmorWindowTruth, TheAutomaticWorkOfAOneDepthProgramLiesUnderItsRapids) {
+  struct Case {
+    const char* approach;
+    const char* depth;
+    float top;
+  };
+  const Case cases[] = {
+      {"2.", "-1.", 0.0f},   // the zero on the work's top lies between
+      {"2.", "-2.", 0.0f},   // an engraving
+      {"-3.", "-5.", -4.0f},  // all under zero: 1 mm under the approach
+      {"0.5", "-1.", -0.25f},  // an approach close to zero: half way to the cut
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("approach ") + c.approach + " depth " + c.depth);
+    testing_support::TempDir dir;
+    testing_support::write_file(dir / "ONE.NC", one_depth_program(c.approach, c.depth));
+    VelmorWindow v(dir / "ONE.NC");
+    TSession& s = v.s();
+    ASSERT_TRUE(s.mat->works[0].in_use);
+    const TWORK_DATA& wk = s.mat->works[0];
+    EXPECT_FLOAT_EQ(wk.max.z, c.top);
+    EXPECT_LT(wk.min.z, wk.max.z);  // the work has height
+    RealBoxes boxes;
+    play(v, boxes);
+    for (const RealBoxes::Shown& b : boxes.shown) ADD_FAILURE() << b.caption << ": " << b.text;
+    NCD_DATA& d = s.nc();
+    EXPECT_EQ(d.pos.block_count, d.pos.total_blocks);
+    int cut = 0;  // the square was cut (down to the work's bottom: -2)
+    for (const TGRID_POINT& g : wk.grid) cut += g.mark != -1 ? 1 : 0;
+    EXPECT_GT(cut, 0);
+  }
+}
