@@ -94,7 +94,10 @@ TNcdRow::TNcdRow(TListPanel* panel, int index, QWidget* parent)
     pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
   setPalette(pal);
   setText(QStringLiteral("L") + QString::number(index));
-  connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { accepted_ = t; });
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+    accepted_ = t;
+    fit_width();
+  });
   connect(this, &QLineEdit::cursorPositionChanged, this, [this] { keep_after_prefix(); });
   connect(this, &QLineEdit::selectionChanged, this, [this] { keep_after_prefix(); });
   connect(this, &QLineEdit::textEdited, this, [this] {
@@ -115,6 +118,13 @@ std::vector<int> TNcdRow::byte_offsets(const QString& s) {
   }
   off.push_back(at);
   return off;
+}
+
+void TNcdRow::fit_width() {
+  // The caret and the edit's own margins beside the text.
+  const int need = fontMetrics().horizontalAdvance(text()) + 2 * cursorRect().width() + 8;
+  const int w = std::max(panel_->row_width(), need);
+  if (w != width()) resize(w, height());
 }
 
 void TNcdRow::set_bytes(const std::string& text) {
@@ -337,9 +347,12 @@ void TListPanel::enable_rows(bool on) {
 void TListPanel::layout_rows(int prefix_length, int& row_height, int& prefix_x) {
   const QFontMetrics fm(rows_[0]->font());
   row_height = fm.height() + 3;
-  const int width = fm.horizontalAdvance(QString(140, u'A'));
-  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i)
-    rows_[static_cast<size_t>(i)]->setGeometry(0, (row_height - 1) * i, width, row_height);
+  row_width_ = fm.horizontalAdvance(QString(140, u'A'));
+  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
+    TNcdRow* r = rows_[static_cast<size_t>(i)];
+    r->setGeometry(0, (row_height - 1) * i, row_width_, row_height);
+    r->fit_width();
+  }
   const QMargins m = rows_[0]->textMargins();
   prefix_x = m.left() + 2 + fm.horizontalAdvance(QString(prefix_length, u'0'));
 }

@@ -32,6 +32,9 @@ class TNcdRow : public TEditEx {
   // The caret as a byte column, and back.
   int caret_bytes() const;
   void set_caret_bytes(int column);
+  // At least the panel's row width, and wide enough for the whole text: a row never scrolls
+  // within itself, so it always shows from its start (the panel clips it).
+  void fit_width();
 
  protected:
   bool event(QEvent* e) override;
@@ -68,6 +71,7 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   NCD_EDIT_LIST* list() const { return list_; }
   TNcdRow* row(int i) const { return rows_[static_cast<size_t>(i)]; }
   TScrollBarEx* scroll_bar() const { return scr_bar_; }
+  int row_width() const { return row_width_; }
   QWidget* SCB1() const { return scb1_; }
 
   // ---- NCD_LIST_ROWS ----
@@ -101,6 +105,7 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   QWidget* scb1_ = nullptr;
   TScrollBarEx* scr_bar_ = nullptr;
   std::array<TNcdRow*, NCD_LIST_ROW_COUNT> rows_{};
+  int row_width_ = 0;
 };
 
 // The NC store and its listing in the main window, with the main window's answers to the
