@@ -724,8 +724,14 @@ void Goto_NCD_step(NCD_DATA& d, int n, bool one_more) {
 
 namespace {
 
-// Steps until line n is the current line; false when the run ended first.
+// Steps until line n is the current line; false when the run ended first. The start line
+// stands on the first block when that block is its own.
 bool step_to_line(NCD_DATA& d, int n) {
+  if (d.pos.block_count == 0 && d.pos.cur_line == n) {
+    STEP_NCD(d, false);
+    if (d.pos.cur_line != n) Goto_NCD_step(d, 0, false);
+    return true;
+  }
   while (d.pos.cur_line != n) {
     if (STEP_NCD(d, false)) break;
   }
@@ -752,12 +758,12 @@ bool is_current(const NCD_DATA& d, const NCD_LINE_BLOCKS& m) {
   return m.serial == r.serial && r.valid_serial == r.serial && d.pos.start_line == m.start;
 }
 
-// Seeks to where stepping from block 0 of the current run first makes line n the current
-// one, as the run noted it (its start line is current before the first block); false when
-// the run did not reach it.
+// Seeks to the first block of line n as the current run noted it, so that the next step
+// runs the block after it; false when the run did not reach it. The start line is current
+// before the first block: it stands there, at block 0, unless the first block is its own.
 bool seek_noted_line(NCD_DATA& d, const NCD_LINE_BLOCKS& m, int n) {
   const int b = m.first.get(n);
-  if (n == m.start) {
+  if (n == m.start && b != 1) {
     Goto_NCD_step(d, 0, false);
   } else {
     if (b < 0) return false;

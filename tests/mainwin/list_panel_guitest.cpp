@@ -123,8 +123,7 @@ TEST(ListPanel, KeysMoveTheSimulationAndSplitLines) {
   EXPECT_EQ(t.d().pos.cur_line, 0);
   TNcdRow* r = t.row_of(0);
   ASSERT_TRUE(r->hasFocus());
-  QTest::keyClick(r, Qt::Key_Down);  // line 0's own block
-  QTest::keyClick(t.row_of(0), Qt::Key_Down);
+  QTest::keyClick(r, Qt::Key_Down);
   EXPECT_EQ(t.d().pos.cur_line, 1);
   // The focus follows the current line.
   r = t.row_of(1);

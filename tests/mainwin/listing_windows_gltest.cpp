@@ -49,3 +49,42 @@ TEST(ListingWindows, ALongRowShowsFromItsStart) {
   EXPECT_EQ(dark_in_columns(0, 7), 0) << "the number column shows text";
   EXPECT_GT(dark_in_columns(8, 9), 0) << "the line number is not shown";
 }
+
+// Ctrl+Home, or a click on row 1, and then each ＞ or Down moves the current line on.
+TEST(ListingWindows, EachStepAfterAJumpToTheTopMoves) {
+  VelmorWindow v;
+  testing_support::write_file(v.work / "P.NC",
+                              "%\r\nO0001\r\nG90G00X0Y0\r\nG01X1.F100\r\nX2.\r\nX3.\r\nM30\r\n%\r\n");
+  v.restart(v.work / "P.NC");
+  TSession& s = v.s();
+  TListPanel& list = *v.w->listing().panel();
+  QPushButton* step = v.w->sim_panels().panel().Btn05_step;
+  for (int how = 0; how < 4; ++how) {
+    SCOPED_TRACE(how);
+    const bool by_key = how % 2 == 0, by_click = how >= 2;
+    if (by_click) {
+      TNcdRow* first = listing_row(list, 0);
+      ASSERT_TRUE(first);
+      testing_support::click_widget(first, Qt::LeftButton, {},
+                                    QPoint(list.list()->prefix_x + 10, first->height() / 2));
+    } else {
+      v.key(Qt::Key_Home, Qt::ControlModifier);
+    }
+    ASSERT_EQ(s.nc().pos.cur_line, 0);
+    for (int k = 1; k <= 3; ++k) {
+      if (by_key) {
+        TNcdRow* cur = listing_row(list, s.nc().pos.cur_line);
+        ASSERT_TRUE(cur);
+        if (!cur->hasFocus())
+          testing_support::click_widget(cur, Qt::LeftButton, {},
+                                        QPoint(list.list()->prefix_x + 10, cur->height() / 2));
+        ASSERT_EQ(s.nc().pos.cur_line, k - 1);
+        testing_support::key_to(cur, Qt::Key_Down);
+      } else {
+        testing_support::click_widget(step);
+      }
+      QTest::qWait(CONTROLER_DEBOUNCE_MS + 50);  // a click apart from the last, as a hand makes it
+      EXPECT_EQ(s.nc().pos.cur_line, k) << "step " << k;
+    }
+  }
+}

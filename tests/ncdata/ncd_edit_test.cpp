@@ -327,7 +327,7 @@ TEST(NcdList, EditsGoIntoTheStoreWithOneRun) {
        [](Lines&) {}, 6, 7, 0},
       {"Delete at the end of the last line", 19,
        [](Listing& t) { EditList_KeyDown(*t.l, t.row_of(19), NCD_KEY_DELETE, 12 + 3); },
-       [](Lines&) {}, 19, 0, 0},
+       [](Lines&) {}, 19, 1, 0},
       {"Backspace at the start", 6,
        [](Listing& t) { EditList_KeyPress(*t.l, t.row_of(6), NCD_KEY_BACK, 12); },
        [](Lines& v) {
@@ -337,7 +337,7 @@ TEST(NcdList, EditsGoIntoTheStoreWithOneRun) {
        5, 6, 1},
       {"Backspace at the start of line 0", 0,
        [](Listing& t) { EXPECT_TRUE(EditList_KeyPress(*t.l, t.row_of(0), NCD_KEY_BACK, 12)); },
-       [](Lines&) {}, 0, 0, 0},
+       [](Lines&) {}, 0, 1, 0},
       {"Backspace inside the text is the row's own", 6,
        [](Listing& t) { EXPECT_FALSE(EditList_KeyPress(*t.l, t.row_of(6), NCD_KEY_BACK, 13)); },
        [](Lines&) {}, 6, 7, 0},
@@ -611,8 +611,8 @@ TEST(NcdList, DispatcherActions) {
       {7, false, 11, 8, 9, {NCD_DRAW_FULL}},
       {8, false, 5, 6, 7, {NCD_DRAW_STEP_ONE}},
       {8, true, 5, 6, 7, {}},
-      {9, true, 3, 19, 0, {NCD_DRAW_FULL}, 1},  // a program end after the first: run from it
-      {10, true, 9, 0, 0, {NCD_DRAW_FULL}},
+      {9, true, 3, 19, 1, {NCD_DRAW_FULL}, 1},  // a program end after the first: run from it
+      {10, true, 9, 0, 1, {NCD_DRAW_FULL}},
       {14, false, 11, 0, 1, {NCD_DRAW_FULL}},
       {15, false, 3, 14, 15, {NCD_DRAW_FULL}},
       {16, false, 5, 6, 7, {NCD_DRAW_STEP}},
@@ -794,16 +794,22 @@ SeekProbe seek_probe(const NCD_DATA& d) {
 }
 
 SeekProbe stepped_to_line(NCD_DATA& d, int n) {
-  Run_all_NCD(d, 0);
-  Goto_NCD_step(d, 0, false);
-  while (d.pos.cur_line != n)
-    if (STEP_NCD(d, false)) break;
-  if (d.pos.cur_line != n) {
-    const int end = Find_prev_end_line(d, n);
-    Run_all_NCD(d, end == n ? n : std::min(end + 1, d.line_count));
+  // From block 0 of a run from `start`, whose start line is current before the first block
+  // and stands on that block when it is its own.
+  auto step_from = [&](int start) {
+    Run_all_NCD(d, start);
     Goto_NCD_step(d, 0, false);
+    if (n == start) {
+      STEP_NCD(d, false);
+      if (d.pos.cur_line != n) Goto_NCD_step(d, 0, false);
+    }
     while (d.pos.cur_line != n)
       if (STEP_NCD(d, false)) break;
+  };
+  step_from(0);
+  if (d.pos.cur_line != n) {
+    const int end = Find_prev_end_line(d, n);
+    step_from(end == n ? n : std::min(end + 1, d.line_count));
   }
   return seek_probe(d);
 }
