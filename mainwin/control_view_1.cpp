@@ -163,7 +163,15 @@ Tcontroler::Tcontroler(CONTROLER_SIM& sim, QWidget* main, QWidget* parent)
   grid->addWidget(stat[1], 1, 0, 1, 2);
   for (int i = 2; i < 8; ++i) grid->addWidget(stat[static_cast<size_t>(i)], 2 + (i - 2) / 2, (i - 2) % 2);
   for (int i = 8; i < 12; ++i) grid->addWidget(stat[static_cast<size_t>(i)], 5 + (i - 8) / 2, (i - 8) % 2);
-  for (int i = 12; i < 15; ++i) grid->addWidget(stat[static_cast<size_t>(i)], 7 + (i - 12) / 2, (i - 12) % 2);
+  for (int i = 12; i < 15; ++i) {
+    // The rotary axes come and go with the program: their rows keep their room, so that the
+    // panel's height, fixed from its parts, stays the same.
+    QLabel* l = stat[static_cast<size_t>(i)];
+    QSizePolicy keep = l->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    l->setSizePolicy(keep);
+    grid->addWidget(l, 7 + (i - 12) / 2, (i - 12) % 2);
+  }
   st->addLayout(grid, 1);
   TOOL_IMG = new QLabel(Panel1);
   TOOL_IMG->setObjectName(QStringLiteral("TOOL_IMG"));

@@ -88,3 +88,22 @@ TEST(ListingWindows, EachStepAfterAJumpToTheTopMoves) {
     }
   }
 }
+
+// "↓ 表示設定" opens the panel's lower half and closes it again: the panel comes back as it was.
+TEST(ListingWindows, ThePanelComesBackWholeAfterItsSettingsHalf) {
+  VelmorWindow v(testing_support::sample_program());
+  Tcontroler& p = v.w->sim_panels().panel();
+  ASSERT_TRUE(p.isVisible());
+  QTest::qWait(50);
+  const QSize before = p.size();
+  const int top_row = p.Btn08_Top->mapTo(&p, QPoint(0, 0)).y();
+  testing_support::click_widget(p.Btn_ExView);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return p.expanded() && p.height() > before.height(); }, 2000));
+  QTest::qWait(CONTROLER_DEBOUNCE_MS + 50);
+  testing_support::click_widget(p.Btn_ExView);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !p.expanded(); }, 2000));
+  QTest::qWait(100);
+  EXPECT_EQ(p.size(), before);
+  EXPECT_EQ(p.Btn08_Top->mapTo(&p, QPoint(0, 0)).y(), top_row);
+  EXPECT_GE(p.height(), p.sizeHint().height()) << "the panel's own parts do not fit";
+}
