@@ -1073,3 +1073,37 @@ TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheEx
   }
   fs::current_path(cwd);
 }
+
+// リストから選択 lists a kind's library with each tool's name line as the file holds it: its
+// own N number, not its place in the list.
+TEST(VelmorToolWindows, ThePickListsNameLinesGiveTheFilesOwnNumbers) {
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  const fs::path config = on.prog.path() / "confignc";
+  fs::create_directories(config);
+  testing_support::write_file(config / "TOOL_FLAT_EM.nts",
+                              "(VLM N4 \"F20\" )\r\n(VLM T4 A1C20)\r\n(VLM H4 A49B80)\r\n"
+                              "(VLM N9 \"F6\" )\r\n(VLM T9 A1C6)\r\n(VLM H9 A49)\r\n");
+  std::vector<std::string> texts;
+  on_modal(&w, [&](QWidget* d) {
+    auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
+    auto* pick = d->findChild<QPushButton*>(QStringLiteral("select_btn"));
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
+    if (testing_support::dialog_missing(d, "tool set-up", !numbers || !pick || !ok ||
+                                                              !QTest::qWaitForWindowExposed(d)))
+      return;
+    numbers->setCurrentIndex(1);  // T1, a flat end mill
+    emit numbers->activated(1);
+    on_modal_of<TTOOL_LIST_win>(&w, [&](TTOOL_LIST_win* picker) {
+      QTest::qWaitForWindowExposed(picker);
+      for (const TLIST_ITEMS& it : picker->model().items) texts.push_back(it.text);
+      closing(picker, [picker] { QTest::keyClick(picker->windowHandle(), Qt::Key_Escape); });
+    });
+    click_widget(pick);
+    click_to_close(ok);
+  });
+  on.action("menu_tool_set")->trigger();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find("(VLM N4 \"F20\")"), std::string::npos) << plat::cp932_to_utf8(texts[0]);
+  EXPECT_NE(texts[1].find("(VLM N9 \"F6\")"), std::string::npos) << plat::cp932_to_utf8(texts[1]);
+}

@@ -314,7 +314,7 @@ void make_TOOL_LIST_items(TTOOL_LIST_model& m, TTOOL_LIST_options& o,
       if (m.library) {
         if (o.print_at_data) {
           if (s.tool.T_category != 0) {
-            it.text = " VLM  工具 ネーム : (VLM N" + std::to_string(k) + " \"" + s.tool.name +
+            it.text = " VLM  工具 ネーム : (VLM N" + std::to_string(s.tool.T_number) + " \"" + s.tool.name +
                       "\")\n" + " VLM  工具 データ : " + s.tool.tool_line + " )\n" +
                       " VLM ホルダデータ : " + s.holder.holder_line + " )";
           } else {
