@@ -200,10 +200,42 @@ std::string forward_slashes(std::string_view text) {
   return s;
 }
 
+namespace {
+
+// A stored text that holds the file system's own bytes (a name with a character CP932 lacks):
+// valid UTF-8 that CP932 cannot hold, naming a file, or a new file in a folder, that exists.
+std::optional<fs::path> raw_path(std::string_view text, const fs::path& as_cp932) {
+  bool lossless = true;
+  plat::utf8_to_cp932(text, &lossless);
+  if (lossless) return std::nullopt;
+  std::string s(text);
+  std::replace(s.begin(), s.end(), '\\', '/');
+  const fs::path raw = fs::path(s).lexically_normal();
+  std::error_code ec;
+  if (fs::exists(raw, ec)) return raw;
+  if (raw.has_parent_path() && fs::is_directory(raw.parent_path(), ec) &&
+      !fs::exists(as_cp932.parent_path(), ec))
+    return raw;
+  return std::nullopt;
+}
+
+fs::path cp932_path(std::string_view text) {
+  return fs::path(plat::cp932_to_utf8(forward_slashes(text))).lexically_normal();
+}
+
+}  // namespace
+
+bool holds_native_bytes(std::string_view text) {
+  const fs::path p = cp932_path(text);
+  std::error_code ec;
+  return !p.empty() && !fs::exists(p, ec) && raw_path(text, p).has_value();
+}
+
 fs::path native_path(std::string_view text) {
-  const fs::path p = fs::path(plat::cp932_to_utf8(forward_slashes(text))).lexically_normal();
+  const fs::path p = cp932_path(text);
   std::error_code ec;
   if (p.empty() || fs::exists(p, ec)) return p;
+  if (auto raw = raw_path(text, p)) return *raw;
   // Each part that is missing is looked up without letter case in the folder found so far.
   fs::path out;
   bool first = true;
@@ -223,3 +255,9 @@ fs::path native_path(std::string_view text) {
 }
 
 std::string path_text(const fs::path& p) { return plat::utf8_to_cp932(p.string()); }
+
+std::string path_store_text(const fs::path& p) {
+  bool lossless = true;
+  std::string t = plat::utf8_to_cp932(p.string(), &lossless);
+  return lossless ? t : p.string();
+}

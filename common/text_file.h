@@ -74,8 +74,15 @@ std::string forward_slashes(std::string_view text);
 
 // A stored path text as a native path: separators as `forward_slashes`, CP932 as UTF-8,
 // "." and ".." folded. Where a part of the path does not exist, a part that differs only in
-// letter case is taken; when none is found, the path stays as written.
+// letter case is taken; when none is found, the path stays as written. A text that
+// `path_store_text` kept as the file system's own bytes names that file.
 std::filesystem::path native_path(std::string_view text);
 
-// A native path as a CP932 text (characters CP932 lacks become '?').
+// A native path as a CP932 text (characters CP932 lacks become '?'): for what is shown.
 std::string path_text(const std::filesystem::path& p);
+// A native path as a text to keep (in a field, a settings file): CP932 when CP932 holds every
+// character, else the file system's own bytes, so that `native_path` finds the file again.
+std::string path_store_text(const std::filesystem::path& p);
+// True when the text is such a path kept as the file system's own bytes (UTF-8), which is
+// then shown as UTF-8 rather than as CP932.
+bool holds_native_bytes(std::string_view text);

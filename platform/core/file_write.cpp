@@ -73,14 +73,32 @@ class FdBuf : public std::streambuf {
 
 }  // namespace
 
-bool write_file_replacing(const fs::path& target, const std::function<bool(std::ostream&)>& write,
-                          std::string* err) {
-  if (target.filename().empty()) return fail(err, "no file name: " + target.string(), EINVAL);
-  const fs::path tmp = target.parent_path() /
-                       (target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-                        std::to_string(g_serial++));
+namespace {
+
+// The temporary file beside `target`; a name that would be longer than a folder entry may be
+// is cut (the target's own name may be as long as that).
+fs::path temp_name(const fs::path& target) {
+  const std::string suffix =
+      ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(g_serial++);
+  std::string name = target.filename().string();
+  constexpr std::size_t kNameMax = 255;
+  if (name.size() + suffix.size() > kNameMax) name.resize(kNameMax - suffix.size());
+  return target.parent_path() / (name + suffix);
+}
+
+// Writes the temporary file of `target`: its path, or an empty path (with the reason and
+// errno in *err and *code) when it could not be written; it is then removed.
+fs::path write_temp(const fs::path& target, const std::function<bool(std::ostream&)>& write,
+                    std::string* err, int* code_out) {
+  auto failed = [&](const std::string& what, int code) {
+    fail(err, what, code);
+    if (code_out) *code_out = code;
+    return fs::path();
+  };
+  if (target.filename().empty()) return failed("no file name: " + target.string(), EINVAL);
+  const fs::path tmp = temp_name(target);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(err, "cannot create " + tmp.string(), errno);
+  if (fd < 0) return failed("cannot create " + tmp.string(), errno);
   // A replaced file keeps its permissions.
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
@@ -96,25 +114,62 @@ bool write_file_replacing(const fs::path& target, const std::function<bool(std::
   if (::close(fd) != 0 && code == 0) code = errno;
   if (given_up || code != 0) {
     ::unlink(tmp.c_str());
-    if (given_up && code == 0) return fail(err, "writing " + tmp.string() + " was given up", ECANCELED);
-    return fail(err, "cannot write " + tmp.string(), code);
+    if (given_up && code == 0) return failed("writing " + tmp.string() + " was given up", ECANCELED);
+    return failed("cannot write " + tmp.string(), code);
   }
-  if (::rename(tmp.c_str(), target.c_str()) != 0) {
-    const int c2 = errno;
-    ::unlink(tmp.c_str());
-    return fail(err, "cannot replace " + target.string(), c2);
+  return tmp;
+}
+
+bool put_in_place(const fs::path& tmp, const fs::path& target, std::string* err, int* code) {
+  if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
+  const int c2 = errno;
+  ::unlink(tmp.c_str());
+  if (code) *code = c2;
+  return fail(err, "cannot replace " + target.string(), c2);
+}
+
+std::function<bool(std::ostream&)> bytes_writer(std::string_view bytes) {
+  return [bytes](std::ostream& out) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+  };
+}
+
+}  // namespace
+
+bool write_file_replacing(const fs::path& target, const std::function<bool(std::ostream&)>& write,
+                          std::string* err, int* code) {
+  const fs::path tmp = write_temp(target, write, err, code);
+  return !tmp.empty() && put_in_place(tmp, target, err, code);
+}
+
+bool write_files_together(const std::vector<FileBytes>& files, std::string* err, int* code,
+                          std::size_t* failed) {
+  std::vector<fs::path> tmps;
+  for (const FileBytes& f : files) {
+    const fs::path tmp = write_temp(f.target, bytes_writer(f.bytes), err, code);
+    if (tmp.empty()) {
+      for (const fs::path& t : tmps) ::unlink(t.c_str());
+      if (failed) *failed = tmps.size();
+      return false;
+    }
+    tmps.push_back(tmp);
+  }
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    if (put_in_place(tmps[k], files[k].target, err, code)) continue;
+    // Some are new already: none of the set stays rather than a set that does not belong
+    // together.
+    for (std::size_t j = k + 1; j < tmps.size(); ++j) ::unlink(tmps[j].c_str());
+    for (const FileBytes& f : files) ::unlink(f.target.c_str());
+    if (failed) *failed = k;
+    return false;
   }
   return true;
 }
 
-bool write_file_replacing(const fs::path& target, std::string_view bytes, std::string* err) {
-  return write_file_replacing(
-      target,
-      [bytes](std::ostream& out) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out);
-      },
-      err);
+bool write_file_replacing(const fs::path& target, std::string_view bytes, std::string* err,
+                          int* code) {
+  return write_file_replacing(target, bytes_writer(bytes), err, code);
 }
 
 }  // namespace plat

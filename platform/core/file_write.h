@@ -6,18 +6,30 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
-// False, with the reason in *err (UTF-8, for the debug log), when the file could not be
-// written; the temporary file is then removed.
+// False, with the reason in *err (UTF-8, for the debug log) and its errno in *code, when the
+// file could not be written; the temporary file is then removed.
 bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,
-                          std::string* err = nullptr);
+                          std::string* err = nullptr, int* code = nullptr);
 
 // The same for data too large to hold in memory at once: `write` streams the bytes into the
 // temporary file and returns false to give up (the target then stays as it was).
 bool write_file_replacing(const std::filesystem::path& target,
                           const std::function<bool(std::ostream&)>& write,
-                          std::string* err = nullptr);
+                          std::string* err = nullptr, int* code = nullptr);
+
+struct FileBytes {
+  std::filesystem::path target;
+  std::string_view bytes;
+};
+// Files that belong together (a program and its side file): each is written to its temporary
+// file first and only when all are written are they put in place, so that a failure leaves
+// the old set, or, when putting them in place fails half way, none of them. *failed is the
+// index of the file that failed.
+bool write_files_together(const std::vector<FileBytes>& files, std::string* err = nullptr,
+                          int* code = nullptr, std::size_t* failed = nullptr);
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <cerrno>
 #include <thread>
+#include <signal.h>
 #include <unistd.h>
 
 namespace plat {
@@ -221,6 +222,7 @@ bool spawn_program(const fs::path& program, const std::vector<std::string>& args
   if (pid == 0) {
     ::close(report[0]);
     ::setsid();  // its own session: our terminal's signals do not reach it
+    ::signal(SIGXFSZ, SIG_DFL);  // ignored here only (see the application's start)
     int err = 0;
     if (!working_dir.empty() && ::chdir(working_dir.c_str()) != 0) err = errno;
     if (err == 0) {

@@ -1,5 +1,7 @@
 #include "platform/qt/app.h"
 
+#include <csignal>
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -359,6 +361,9 @@ void move_on_screen(QWidget* w, int left, int top) {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // Numbers in texts never depend on the locale.
   std::setlocale(LC_NUMERIC, "C");
+  // A write beyond the file-size limit (ulimit -f) fails as on a full disk, where the
+  // writers report it and leave the old file, instead of killing the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Qt's own dialogs and buttons (file dialogs, box buttons, edit menus) speak Japanese.
   auto* qt_texts = new QTranslator(this);
   if (qt_texts->load(QStringLiteral("qtbase_ja"),

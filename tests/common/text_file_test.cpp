@@ -181,4 +181,29 @@ TEST(TextFile, NativePathFromAStoredText) {
   EXPECT_EQ(path_text(fs::path(u8"ソ/表.txt")), "ソ/表.txt");
 }
 
+// A path with a character CP932 lacks is kept as the file system's bytes and found again,
+// also for a new file in it; a path CP932 holds is kept as CP932.
+TEST(TextFile, APathOutsideCp932IsKeptAsItsOwnBytes) {
+  TempDir d;
+  const fs::path han = d / "out_\xED\x95\x9C";  // a Korean syllable
+  fs::create_directories(han);
+  fs::create_directories(d / "\xE8\xA1\xA8");  // 表
+  struct Case {
+    fs::path path;
+    std::string kept;
+    bool native_bytes;
+  } cases[] = {
+      {han, han.string(), true},
+      {han / "O1.NCD", (han / "O1.NCD").string(), true},  // not there yet
+      {d / "\xE8\xA1\xA8", path_text(d.path()) + "/表", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    EXPECT_EQ(path_store_text(c.path), c.kept);
+    EXPECT_EQ(holds_native_bytes(c.kept), c.native_bytes);
+    EXPECT_EQ(native_path(c.kept), c.path);
+  }
+  EXPECT_EQ(path_text(han), path_text(d.path()) + "/out_?");  // what is shown
+}
+
 }  // namespace

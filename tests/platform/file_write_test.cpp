@@ -37,6 +37,34 @@ TEST(FileWrite, FailureSaysWhyAndLeavesNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// Files written together: a failure of one leaves every old file as it was; a name as long
+// as a folder entry may be is written although its temporary name would be longer.
+TEST(FileWrite, FilesWrittenTogetherChangeTogether) {
+  TempDir dir;
+  const fs::path nst = dir / "P_VLM.nst", ncd = dir / "P_VLM.NCD";
+  testing_support::write_file(nst, "old tools");
+  testing_support::write_file(ncd, "old program");
+  std::string err;
+  std::size_t failed = 9;
+  int code = 0;
+  EXPECT_FALSE(plat::write_files_together({{nst, "new tools"}, {dir / "no" / "x", "y"}}, &err,
+                                          &code, &failed));
+  EXPECT_EQ(failed, 1u);
+  EXPECT_EQ(code, ENOENT);
+  EXPECT_EQ(read_file(nst), "old tools");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  ASSERT_TRUE(plat::write_files_together({{nst, "new tools"}, {ncd, "new program"}}, &err)) << err;
+  EXPECT_EQ(read_file(nst), "new tools");
+  EXPECT_EQ(read_file(ncd), "new program");
+
+  const fs::path longest = dir / std::string(255, 'L');
+  ASSERT_TRUE(plat::write_file_replacing(longest, "x", &err)) << err;
+  EXPECT_EQ(read_file(longest), "x");
+  EXPECT_FALSE(plat::write_file_replacing(dir / std::string(256, 'L'), "x", &err, &code));
+  EXPECT_EQ(code, ENAMETOOLONG);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
 TEST(FileWrite, StreamedWriteLandsWholeOrNotAtAll) {
   TempDir dir;
   const fs::path p = dir / "big.bin";
