@@ -22,7 +22,7 @@ Tselect_editor::Tselect_editor(QWidget* parent) : QDialog(parent) {
   Button1 = new QPushButton(QStringLiteral("..."), this);
   Button1->setFixedWidth(32);
   OK = new QPushButton(QStringLiteral("OK"), this);
-  Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  Cancel = new QPushButton(plat::to_qstring("キャンセル"), this);
   OK->setDefault(true);
   lay->addWidget(Panel1, 0, 0, 1, 3);
   lay->addWidget(RB_0, 1, 0, 1, 3);

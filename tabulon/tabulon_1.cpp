@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSysInfo>
 #include <QStyle>
 #include <QTextEdit>
 #include <QUrl>
@@ -29,6 +30,7 @@
 #include "common/ats_func.h"
 #include "common/debug_log.h"
 #include "common/widgets/ctrls_ex.h"
+#include "common/widgets/path_field.h"
 #include "platform/core/cp932.h"
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
@@ -99,7 +101,7 @@ TTabulon_main::TTabulon_main(QWidget* parent) : QMainWindow(parent) {
 
   select_folder = [this](const std::string& start) -> std::string {
     const QString d = choose_folder(this, plat::path_to_qstring(native_path(tb_trim(start))));
-    return d.isEmpty() ? std::string() : path_text(plat::qstring_to_path(d));
+    return d.isEmpty() ? std::string() : path_store_text(plat::qstring_to_path(d));
   };
   // The designed size is a wish: the layout's minimum, where every text shows whole, is the
   // floor of this and of every later size.
@@ -319,9 +321,21 @@ QLineEdit* TTabulon_main::edit_of(TB_field f) {
   return D_ext;
 }
 
-std::string TTabulon_main::field(TB_field f) { return plat::from_qstring(edit_of(f)->text()); }
+namespace {
+bool is_folder_field(TB_field f) {
+  return f == TB_field::D_ncd_output_dir || f == TB_field::D_vlm_chk_dir;
+}
+}  // namespace
 
-void TTabulon_main::set_field(TB_field f, const std::string& text) { edit_of(f)->setText(q(text)); }
+std::string TTabulon_main::field(TB_field f) {
+  // a folder is kept as the file system names it
+  return is_folder_field(f) ? field_path_text(edit_of(f)->text())
+                            : plat::from_qstring(edit_of(f)->text());
+}
+
+void TTabulon_main::set_field(TB_field f, const std::string& text) {
+  edit_of(f)->setText(is_folder_field(f) ? path_field_text(text) : q(text));
+}
 
 bool TTabulon_main::checked(TB_check c) {
   return c == TB_check::chk_Onum_NCD_SAVE ? chk_Onum_NCD_SAVE->isChecked()
@@ -580,10 +594,40 @@ void TTabulon_main::dragEnterEvent(QDragEnterEvent* ev) {
   if (ev->mimeData()->hasUrls()) ev->acceptProposedAction();
 }
 
-void TTabulon_main::dropEvent(QDropEvent* ev) {
+namespace {
+
+// The local files of a drop, named by the file system's own bytes: the list's "file:" URLs
+// are decoded byte for byte (a name need not be UTF-8).
+std::vector<fs::path> dropped_files(const QMimeData& mime) {
   std::vector<fs::path> files;
-  for (const QUrl& u : ev->mimeData()->urls())
-    if (u.isLocalFile()) files.push_back(plat::qstring_to_path(u.toLocalFile()));
+  const QString kList = QStringLiteral("text/uri-list");
+  if (!mime.hasFormat(kList)) {
+    for (const QUrl& u : mime.urls())
+      if (u.isLocalFile()) files.push_back(plat::qstring_to_path(u.toLocalFile()));
+    return files;
+  }
+  for (QByteArray line : mime.data(kList).split('\n')) {
+    line = line.trimmed();
+    if (!line.startsWith("file:")) continue;  // comments and other schemes
+    QByteArray rest = line.mid(5);
+    if (rest.startsWith("//")) {  // an authority: the host, empty or this machine
+      const qsizetype slash = rest.indexOf('/', 2);
+      if (slash < 0) continue;
+      const QByteArray host = rest.mid(2, slash - 2);
+      if (!host.isEmpty() && host != "localhost" && QString::fromUtf8(host) != QSysInfo::machineHostName())
+        continue;
+      rest = rest.mid(slash);
+    }
+    const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
+    if (!bytes.isEmpty()) files.emplace_back(bytes.toStdString());
+  }
+  return files;
+}
+
+}  // namespace
+
+void TTabulon_main::dropEvent(QDropEvent* ev) {
+  std::vector<fs::path> files = dropped_files(*ev->mimeData());
   ev->acceptProposedAction();
   // The drag's source (a file manager) keeps the keyboard: the window takes it, so that an
   // Escape pressed while the files are converted reaches it.
@@ -602,6 +646,14 @@ void TTabulon_main::drop_files(const std::vector<fs::path>& files) {
   const fs::path& file = files.front();
   const std::string name = path_text(file);
   log_line(name);
+  if (files.size() > 1) {
+    // one file is converted a drop
+    log_line("");
+    log_line(" 警告 : " + std::to_string(files.size()) +
+             " 個のファイルがドロップされました。最初のファイルだけを変換します。");
+    log_line("        変換しないファイル :");
+    for (std::size_t k = 1; k < files.size(); ++k) log_line("          " + path_text(files[k]));
+  }
   std::error_code ec;
   const fs::file_status st = fs::status(file, ec);
   if (!fs::is_regular_file(st)) {

@@ -51,6 +51,7 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
   void set_field(TB_field f, const std::string& text) override;
   bool checked(TB_check c) override;
   void definitions_changed() override { make_settei_menu(); }
+  bool close_asked() override { return close_asked_; }
 
   // ---- handlers
   // Every button, COMBO_TB's change and the menu items, by the sender's Tag.

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <system_error>
 
 #include "platform/core/cp932.h"
+#include "platform/core/file_write.h"
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/system.h"
@@ -91,17 +95,43 @@ std::string pad_right(const std::string& s, std::size_t w) {
 }
 
 // The output folder of a field: the field, or the desktop when it is empty.
-std::string output_folder(const std::string& field) {
-  std::string f = tb_trim(field);
-  if (!f.empty()) return f;
-  std::string d = path_text(plat::desktop_folder());
-  if (!tb_ends_in_separator(d)) d += '/';
-  return d;
+fs::path output_folder(const std::string& field) {
+  const std::string f = tb_trim(field);
+  return f.empty() ? plat::desktop_folder() : native_path(f);
 }
 
-bool folder_exists(const std::string& folder) {
+bool folder_exists(const fs::path& folder) {
   std::error_code ec;
-  return fs::is_directory(native_path(folder), ec);
+  return fs::is_directory(folder, ec);
+}
+
+// The folder of a field as the log shows it: as typed, or as the file system names it where
+// CP932 cannot hold it; the desktop with a separator at its end.
+std::string folder_text(const std::string& field) {
+  const std::string f = tb_trim(field);
+  if (!f.empty()) return holds_native_bytes(f) ? path_text(native_path(f)) : f;
+  std::string t = path_text(plat::desktop_folder());
+  if (!tb_ends_in_separator(t)) t += '/';
+  return t;
+}
+
+// Why a file could not be written, from the errno of the failure.
+std::string write_failure_reason(int code) {
+  switch (code) {
+    case EEXIST: return "コピー先がドロップしたファイルそのものです";
+    case ENAMETOOLONG: return "ファイル名が長すぎます";
+    case ENOSPC:
+    case EDQUOT: return "ディスクの空きが足りません";
+    case EFBIG: return "ファイルの大きさの上限を超えました";
+    case EACCES:
+    case EPERM: return "書き込みが許可されていません";
+    case EROFS: return "読み込み専用の場所です";
+    case ENOENT:
+    case ENOTDIR: return "フォルダがありません";
+    case EISDIR: return "同じ名前のフォルダがあります";
+    case EIO: return "読み書きに失敗しました";
+    default: return plat::utf8_to_cp932(std::strerror(code));
+  }
 }
 
 // A file name for "(VLM SOURCE ...)": CP932, a double quote of the name becomes U+201D, and
@@ -136,6 +166,8 @@ bool read_nc_lines(const fs::path& file, const std::string& shown, std::vector<s
           hex + ") があります。";
     return false;
   }
+  // the first line of a file written in UTF-8 with a byte-order mark starts after the mark
+  tb_drop_byte_order_mark(bytes);
   tb_split_lines(std::move(bytes), lines, false);
   return true;
 }
@@ -174,21 +206,30 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   // 1. folders: each is needed only for the outputs that go there
   const bool do_copy = view.checked(TB_check::chk_Onum_NCD_SAVE);
   const bool do_check = view.checked(TB_check::D_chk_vlm_exe);
-  const std::string out_dir = output_folder(view.field(TB_field::D_ncd_output_dir));
+  const std::string out_field = view.field(TB_field::D_ncd_output_dir);
+  const fs::path out_dir = output_folder(out_field);
   if (do_copy && !folder_exists(out_dir))
-    return fail(" ERR : " + out_dir + "\r\n" + " のフォルダがありませんでした");
-  const std::string chk_dir = output_folder(view.field(TB_field::D_vlm_chk_dir));
+    return fail(" ERR : " + folder_text(out_field) + "\r\n" + " のフォルダがありませんでした");
+  const std::string chk_field = view.field(TB_field::D_vlm_chk_dir);
+  const fs::path chk_dir = output_folder(chk_field);
   if (do_check && !folder_exists(chk_dir))
-    return fail(" ERR : " + chk_dir + "\r\n" + " のフォルダがありませんでした");
+    return fail(" ERR : " + folder_text(chk_field) + "\r\n" + " のフォルダがありませんでした");
 
   // 2. the definition
   Tex_func ex;
   TVLM_tool_list tools;
   std::string name = name_in;
   if (tb_trim(name).empty()) name = view.combo_text();
+  // A name that gave way to the first definition before the drop (typed and left as the
+  // drop came) is said again in this log.
+  const std::string earlier_warning = std::exchange(setup.fallback_warning, std::string());
   if (!setup.select_TB_data_or_first(name, false))
     return fail(" ERR : 変換設定 " + tb_trim(name) + " が見つかりませんでした");
+  if (setup.fallback_warning.empty() && !earlier_warning.empty()) view.log_line(earlier_warning);
+  setup.fallback_warning.clear();
   const TTB_DATA def = *setup.current();
+  view.log_line("変換設定 : " + tb_trim(def.name) + " ( " + def.file_name + " )");
+  if (setup.is_not_sjis(def)) view.log_line(TTB_setup::not_sjis_warning(def.folder + def.file_name));
 
   // 3. the source
   const std::string source_text = path_text(source);
@@ -256,11 +297,13 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
         polled = plat::tick_ms();
         view.set_caption("読込 : " + source_name + " " + "( " + std::to_string(i) + " / " +
                          std::to_string(count) + " ) ESC キーで中断します");
-        if (plat::escape_pressed()) {
+        const bool escape = plat::escape_pressed();  // runs the events, a close among them
+        if (escape || view.close_asked()) {
           aborted = true;
           view.set_caption("中断しました");
-          return fail("ESC キーで中断しました ( " + std::to_string(i) + " / " +
-                      std::to_string(count) + " 行 )");
+          return fail(std::string(escape ? "ESC キーで" : "ウィンドウを閉じるため") +
+                      "中断しました ( " + std::to_string(i) + " / " + std::to_string(count) +
+                      " 行 )");
         }
       }
       ex.conv_NC_line(lines[i], re, &view);
@@ -284,6 +327,10 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const fs::path stem = source.stem();
   const std::string stem_text = path_text(stem);
   const std::string copy_name = (ex.o_num.empty() ? stem_text : ex.o_num) + ext;
+  // The files are named as the file system names them; the texts above are what the log
+  // and the check NC file show.
+  const fs::path copy_file =
+      out_dir / fs::path((ex.o_num.empty() ? stem.string() : ex.o_num) + plat::cp932_to_utf8(ext));
   const std::string check_name = stem_text + "_VLM.NCD";
   const std::string tool_name = stem_text + "_VLM.nst";
   if (do_copy && ex.o_num.empty())
@@ -316,10 +363,10 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   }
 
   // 11. the O-number copy
-  const std::string copy_path = full_path_base(copy_name, out_dir);
+  const std::string copy_path = path_text(copy_file);
   if (do_copy) {
     // Another program of the same name stays unless the user lets the copy replace it.
-    if (holds_other_data(native_path(copy_path), source) &&
+    if (holds_other_data(copy_file, source) &&
         plat::message_box(copy_path + " には別のNCデータがあります。" + "\r\n" + "上書きしますか？",
                           "確認",
                           plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2) !=
@@ -327,39 +374,22 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
       return fail(" ERR : " + copy_path + "\r\n" +
                   "     には別のNCデータがあるため、コピーしませんでした。");
     std::string err;
-    if (!tb_copy_file(source, native_path(copy_path), &err)) {
+    int code = 0;
+    if (!tb_copy_file(source, copy_file, &err, &code)) {
       view.trace_line(" ERR : " + copy_path + " : " + err);
       return fail(" ERR : " + source_text + " を " + "\r\n" + "      " + copy_path + "\r\n" +
-                  "     にコピーできませんでした。");
+                  "     にコピーできませんでした。" + "\r\n" + "      ( " +
+                  write_failure_reason(code) + " )");
     }
     view.log_line("");
     view.log_line(" " + copy_path + " へコピーしました。");
   }
 
-  // 12. the check files
+  // 12. the check files: the program and its tool file are written together, so that a
+  // failure leaves the old pair (or, at worst, neither), never a new one beside an old one.
   if (do_check) {
-    const fs::path dir = native_path(chk_dir);
-    const fs::path tool_path = dir / fs::path(stem.string() + "_VLM.nst");
-    const fs::path check_path = dir / fs::path(stem.string() + "_VLM.NCD");
-    auto write = [&](const fs::path& p, const std::vector<std::string>& out) {
-      std::string err;
-      if (same_file(p, source)) err = "the output would overwrite the dropped file";
-      else if (write_text_lines(p, out, &err)) {
-        view.log_line(" " + path_text(p) + " を出力しました。");
-        return true;
-      }
-      view.trace_line(" ERR : " + path_text(p) + " : " + err);
-      view.log_emph(" ERR : " + path_text(p) + "\r\n" + " を出力できませんでした。");
-      return false;
-    };
-    if (!ex.tool_lines.empty()) {
-      if (!write(tool_path, ex.tool_lines)) return fail("");
-    } else {
-      // no used tool has data: an old tool file would show stale tools in velmor
-      std::error_code ec;
-      if (fs::exists(tool_path, ec) && !same_file(tool_path, source)) fs::remove(tool_path, ec);
-      view.log_line(" " + path_text(tool_path) + " は工具データがないため出力しませんでした。");
-    }
+    const fs::path tool_path = chk_dir / fs::path(stem.string() + "_VLM.nst");
+    const fs::path check_path = chk_dir / fs::path(stem.string() + "_VLM.NCD");
     std::vector<std::string> out;
     out.reserve(ex.conv_lines.size() + 5);
     out.push_back("%");
@@ -370,7 +400,39 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
     if (do_copy) out.push_back("(VLM OUTPUT \"" + copy_name + "\")");
     out.insert(out.end(), ex.conv_lines.begin(), ex.conv_lines.end());
     out.push_back("%");
-    if (!write(check_path, out)) return fail("");
+    auto joined = [](const std::vector<std::string>& lines) {
+      std::string b;
+      for (const auto& l : lines) b += l + "\r\n";
+      return b;
+    };
+    const std::string tool_bytes = joined(ex.tool_lines), check_bytes = joined(out);
+    std::vector<plat::FileBytes> files;
+    if (!ex.tool_lines.empty()) files.push_back({tool_path, tool_bytes});
+    files.push_back({check_path, check_bytes});
+    std::string err;
+    int code = 0;
+    std::size_t failed = 0;
+    for (std::size_t k = 0; k < files.size(); ++k)
+      if (same_file(files[k].target, source)) {
+        failed = k;
+        code = EEXIST;
+        err = "the output would overwrite the dropped file";
+      }
+    if (code != 0 || !plat::write_files_together(files, &err, &code, &failed)) {
+      const std::string shown = path_text(files[std::min(failed, files.size() - 1)].target);
+      view.trace_line(" ERR : " + shown + " : " + err);
+      return fail(" ERR : " + shown + "\r\n" + " を出力できませんでした。" + "\r\n" + "      ( " +
+                  (code == EEXIST ? std::string("出力先がドロップしたファイルそのものです")
+                                  : write_failure_reason(code)) +
+                  " )");
+    }
+    for (const auto& f : files) view.log_line(" " + path_text(f.target) + " を出力しました。");
+    if (ex.tool_lines.empty()) {
+      // no used tool has data: an old tool file would show stale tools in velmor
+      std::error_code ec;
+      if (fs::exists(tool_path, ec) && !same_file(tool_path, source)) fs::remove(tool_path, ec);
+      view.log_line(" " + path_text(tool_path) + " は工具データがないため出力しませんでした。");
+    }
     check_file = check_path;
   }
 

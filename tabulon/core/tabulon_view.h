@@ -49,4 +49,7 @@ class TTabulon_view {
 
   // The definitions were read anew (the settings menu follows them).
   virtual void definitions_changed() {}
+
+  // The user closed the window while a conversion runs: the conversion stops as on Escape.
+  virtual bool close_asked() { return false; }
 };

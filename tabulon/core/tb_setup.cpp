@@ -230,8 +230,21 @@ void TTB_setup::read_definition_line(const std::string& line, std::size_t file, 
   }
 }
 
+std::string TTB_setup::not_sjis_warning(std::string_view file) {
+  return " 警告 : " + path_text(native_path(file)) + " は Shift-JIS ではなく UTF-8 で書かれています。" +
+         "\r\n" + "        日本語の名前や文字は正しく読めません。Shift-JIS で保存してください。";
+}
+
+bool TTB_setup::is_not_sjis(const TTB_DATA& d) const {
+  const std::string path = d.folder + d.file_name;
+  for (const auto& f : not_sjis_files)
+    if (forward_slashes(f) == forward_slashes(path)) return true;
+  return false;
+}
+
 bool TTB_setup::get_TB_data() {
   tb_data.clear();
+  not_sjis_files.clear();
   selected = -1;
   bool open = false;
   int cur = 0;
@@ -241,10 +254,21 @@ bool TTB_setup::get_TB_data() {
   }
   for (std::size_t k = 0; k < tb_files.size(); ++k) {
     std::vector<std::string> lines;
-    if (!tb_read_lines(native_path(tb_files[k]), lines, true)) {
+    std::string bytes;
+    if (!read_file_bytes(native_path(tb_files[k]), bytes)) {
       read_error(tb_files[k] + "を読み込めませんでした");
       return false;
     }
+    // Definitions are Shift-JIS: a file saved as UTF-8 is read, but its names and texts are
+    // not what the user wrote.
+    const bool bom = tb_drop_byte_order_mark(bytes);
+    if (bom || tb_is_utf8_text(bytes)) {
+      not_sjis_files.push_back(tb_files[k]);
+      const std::string msg = not_sjis_warning(tb_files[k]);
+      view_.trace_line(msg);
+      view_.log_line(msg);
+    }
+    tb_split_lines(std::move(bytes), lines, true);
     for (const auto& raw : lines) {
       const std::string line = tb_trim(raw);
       if (skipped(line)) continue;
@@ -273,12 +297,17 @@ bool TTB_setup::reload_TB_setup(std::string_view setup_path) {
 }
 
 bool TTB_setup::select_TB_data_or_first(std::string_view name, bool clear_log) {
-  if (select_TB_data(name, clear_log)) return true;
+  if (select_TB_data(name, clear_log)) {
+    // the user's own choice: what gave way before is past
+    if (clear_log) fallback_warning.clear();
+    return true;
+  }
   if (tb_data.empty()) return false;
   const std::string msg = " 警告 : 変換設定 " + tb_trim(name) + " がないため " +
                           tb_trim(tb_data[0].name) + " を使います";
   view_.trace_line(msg);
   view_.log_line(msg);
+  fallback_warning = msg;
   return select_TB_data(tb_data[0].name, false);
 }
 

@@ -67,6 +67,13 @@ class TTB_setup {
   std::vector<std::string> tb_file_names;  // the TB names each file defined, each + " "
   std::vector<TTB_DATA> tb_data;
   int selected = -1;
+  // The definition files that are UTF-8 rather than Shift-JIS (as listed).
+  std::vector<std::string> not_sjis_files;
+  // The log's warning of the last name that gave way to the first definition, until a
+  // conversion's log has said it or the user chooses a definition.
+  std::string fallback_warning;
+  static std::string not_sjis_warning(std::string_view file);
+  bool is_not_sjis(const TTB_DATA& d) const;
 
   bool get_TB_file_list(std::string_view setup_path);
   bool get_TB_data();

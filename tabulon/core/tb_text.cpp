@@ -1,5 +1,6 @@
 #include "tabulon/core/tb_text.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -39,6 +40,31 @@ void tb_split_lines(std::string data, std::vector<std::string>& lines, bool tab_
     l = std::move(kept);
   }
   if (open_end && !lines.empty() && lines.back().empty()) lines.pop_back();
+}
+
+bool tb_drop_byte_order_mark(std::string& bytes) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0) return false;
+  bytes.erase(0, 3);
+  return true;
+}
+
+bool tb_is_utf8_text(std::string_view b) {
+  bool multi = false;
+  for (std::size_t i = 0; i < b.size();) {
+    const auto c = static_cast<unsigned char>(b[i]);
+    std::size_t n = 0;
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4;
+    else return false;
+    if (i + n > b.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80) return false;
+    multi = multi || n > 1;
+    i += n;
+  }
+  return multi;
 }
 
 std::size_t tb_control_byte(std::string_view bytes, int& line) {
@@ -101,21 +127,20 @@ std::string full_path_cur(std::string_view text, std::string_view cur_folder) {
   return forward_slashes(out + t);
 }
 
-bool tb_copy_file(const fs::path& from, const fs::path& to, std::string* err) {
+bool tb_copy_file(const fs::path& from, const fs::path& to, std::string* err, int* code) {
   std::error_code ec;
   if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) {
     if (err) *err = "the copy would overwrite its own source";
+    if (code) *code = EEXIST;
     return false;
   }
   std::ifstream f(from, std::ios::binary);
-  if (!f) {
+  std::string data;
+  if (f) data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  if (!f.is_open() || f.bad()) {
     if (err) *err = "the source cannot be read";
+    if (code) *code = EIO;
     return false;
   }
-  std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) {
-    if (err) *err = "the source cannot be read";
-    return false;
-  }
-  return plat::write_file_replacing(to, data, err);
+  return plat::write_file_replacing(to, data, err, code);
 }

@@ -20,6 +20,12 @@ bool tb_read_lines(const std::filesystem::path& path, std::vector<std::string>& 
 // The same from bytes already read.
 void tb_split_lines(std::string data, std::vector<std::string>& lines, bool tab_is_blank);
 
+// A UTF-8 byte-order mark at the start of the bytes is dropped; true when there was one.
+bool tb_drop_byte_order_mark(std::string& bytes);
+// True when the bytes are UTF-8 rather than Shift-JIS: valid UTF-8 holding a character of
+// more than one byte (a Shift-JIS text with a double-byte character is almost never that).
+bool tb_is_utf8_text(std::string_view bytes);
+
 // Where velmor's loader would stop on the bytes of an NC file: the position of the first
 // control byte other than TAB, CR and LF, unless only line ends and end-of-file bytes (0x1A)
 // follow from there; npos when there is none. `line` is then its line (from 1).
@@ -42,6 +48,7 @@ std::string full_path_base(std::string_view text, std::string_view folder);
 // The same against the set-up folder, where an empty folder still gives "/" + text.
 std::string full_path_cur(std::string_view text, std::string_view cur_folder);
 
-// A byte copy through a temporary file; refuses to copy a file onto itself.
+// A byte copy through a temporary file; refuses to copy a file onto itself (*code EEXIST).
+// *code is the errno of a failure (EIO when the source cannot be read).
 bool tb_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
-                  std::string* err = nullptr);
+                  std::string* err = nullptr, int* code = nullptr);
