@@ -18,6 +18,7 @@
 
 #include "common/widgets/ctrls_ex.h"
 #include "common/widgets/input_number.h"
+#include "common/widgets/path_field.h"
 #include "mainwin/core/dialog_state.h"
 #include "mainwin/dialog_place.h"
 #include "platform/core/msgbox.h"
@@ -77,9 +78,21 @@ QString current_folder_text() {
   return plat::path_to_qstring(fs::current_path(ec));
 }
 
+// The folder box keeps its folders as the file system names them (a name CP932 cannot hold
+// included); the filter box keeps CP932 texts.
+bool holds_folders(const QComboBox* box) { return box->property("Tag").toInt() == 1; }
+
+std::string item_text(const QComboBox* box, const QString& shown) {
+  return holds_folders(box) ? field_path_text(shown) : plat::from_qstring(shown);
+}
+
+QString shown_item(const QComboBox* box, const std::string& kept) {
+  return holds_folders(box) ? path_field_text(kept) : to_qstring(kept);
+}
+
 std::vector<std::string> combo_items(const QComboBox* box) {
   std::vector<std::string> v;
-  for (int i = 0; i < box->count(); ++i) v.push_back(plat::from_qstring(box->itemText(i)));
+  for (int i = 0; i < box->count(); ++i) v.push_back(item_text(box, box->itemText(i)));
   return v;
 }
 
@@ -87,16 +100,16 @@ void set_combo_items(QComboBox* box, const std::vector<std::string>& items) {
   const QString text = box->currentText();
   box->clear();
   for (const auto& s : items)
-    if (!s.empty()) box->addItem(to_qstring(s));
+    if (!s.empty()) box->addItem(shown_item(box, s));
   box->setEditText(text);
 }
 
 // The history rule on the box's items; the box then shows the text.
 void update_combo_history(QComboBox* box, const QString& text, bool ignore_case) {
   std::vector<std::string> items = combo_items(box);
-  update_history(items, plat::from_qstring(text), ignore_case);
+  update_history(items, item_text(box, text), ignore_case);
   box->clear();
-  for (const auto& s : items) box->addItem(to_qstring(s));
+  for (const auto& s : items) box->addItem(shown_item(box, s));
   box->setCurrentIndex(box->findText(text) >= 0 ? box->findText(text) : -1);
   box->setEditText(text);
 }

@@ -1,0 +1,78 @@
+// velmor's file chooser with a folder whose name Shift-JIS cannot hold: typed into the
+// folder box it lists and opens the program there, and its history keeps the folder as the
+// file system names it, also across a restart.
+// The core records first (in the window helper): Qt's keyword macros would break them.
+#include "tests/support/velmor_window.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "common/widgets/ctrls_ex.h"
+#include "mainwin/file_list_1.h"
+#include "platform/qt/qtext.h"
+#include "tests/support/on_modal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::click_widget;
+using testing_support::VelmorWindow;
+
+// Types `text` where the keyboard of `win` is, key by key through the window system.
+void type_text(QWindow* win, const QString& text) {
+  for (const QChar c : text)
+    QTest::sendKeyEvent(QTest::Click, win, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+TEST(VelmorChooser, AFolderNamedOutsideShiftJisOpensAndStaysInTheHistory) {
+  VelmorWindow v;
+  const fs::path han = v.work / "out_\xED\x95\x9C";  // a Korean syllable
+  fs::create_directories(han);
+  testing_support::write_file(han / "P.NC", "O1\r\nG0X0Y0\r\nG1X1\r\nM30\r\n");
+
+  // Ctrl+O; the folder typed into the folder box and Enter, the name typed, 開く clicked
+  bool typed = false;
+  testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
+    QWindow* win = d->windowHandle();
+    click_widget(d->path_name->lineEdit());
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    type_text(win, plat::path_to_qstring(han));
+    QTest::keyClick(win, Qt::Key_Return);
+    typed = fs::current_path() == han;
+    click_widget(d->ed_file);
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    type_text(win, u"P.NC"_qs);
+    click_widget(d->open_btn);
+  });
+  v.key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return v.s().file.path == han / "P.NC"; }, 3000))
+      << v.s().file.path;
+
+  // After a restart, from another folder: the folder is picked from the box's list.
+  v.restart({});
+  fs::current_path(v.work.path());
+  bool listed = false;
+  testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
+    QComboBox* box = d->path_name;
+    const int row = box->findText(plat::path_to_qstring(han));
+    listed = row >= 0;
+    if (testing_support::dialog_missing(d, "chooser with the folder in its history", !listed))
+      return;
+    click_widget(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
+    QAbstractItemView* list = box->view();
+    QTest::qWaitFor([&] { return list->isVisible(); }, 1000);
+    const QRect r = list->visualRect(box->model()->index(row, 0));
+    QWidget* popup = list->window();
+    QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
+                      list->viewport()->mapTo(popup, r.center()));
+    QTest::qWaitFor([&] { return fs::current_path() == han; }, 1000);
+    click_widget(d->Button3);  // キャンセル
+  });
+  v.key(Qt::Key_O, Qt::ControlModifier);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(fs::current_path(), han);
+}
+
+}  // namespace
