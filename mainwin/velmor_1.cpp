@@ -115,7 +115,7 @@ Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent)
   // Files dropped on the window open as the NC program.
   drop_ = new TFileDrop(this);
   drop_->OnFileDrop = [this](TFileDrop&, int, const std::vector<std::string>& files, int, int) {
-    FileDrop1FileDrop(*session_, ui_, files);
+    FileDrop1FileDrop(*session_, ui_, files, chooser_.get());
   };
   drop_->Loaded();
   // The control panel, the error list and the simulation menu's commands.
@@ -146,7 +146,8 @@ void Tvelmor::build_menus() {
   auto* tool_lists = new TTOOL_LIST_win_opener(*tool_host_, this);
   tool_windows_->set_tool_list_opener(tool_lists);
   register_tool_setting_commands(*commands_, *session_, ui_, *chooser_, *tool_windows_);
-  register_main_commands(*commands_, *session_, ui_);
+  register_main_commands(*commands_, *session_, ui_,
+                         [this] { return ask_to_save_edits(*session_, ui_, *chooser_); });
   register_popup_commands(*commands_, *session_, ui_);
   register_display_commands(*commands_, *session_, ui_);
   register_dialog_commands(*commands_, *session_, ui_);
@@ -249,6 +250,11 @@ void Tvelmor::showEvent(QShowEvent* ev) {
 void Tvelmor::closeEvent(QCloseEvent* ev) {
   // While the menus are hidden the window manager's close is refused; Exit still closes.
   if (frame_->menus_hidden() && ev->spontaneous()) {
+    ev->ignore();
+    return;
+  }
+  // Edits not yet saved are asked about; Cancel keeps the window open.
+  if (!closed_ && !plat::busy() && !ask_to_save_edits(*session_, ui_, *chooser_)) {
     ev->ignore();
     return;
   }

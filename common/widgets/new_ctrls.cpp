@@ -1,11 +1,13 @@
 #include "common/widgets/new_ctrls.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <QWindow>
 #include <algorithm>
 #include <fnmatch.h>
 #include <system_error>
@@ -301,11 +303,15 @@ void TFileDrop::hook() {
   hooked_accepted_drops_ = w->acceptDrops();
   w->installEventFilter(this);
   w->setAcceptDrops(accept_);
+  // The window's children (edit rows, a native GL window) would take a drop on them as
+  // text or lose it: the application's filter gives every drop on the window to this one.
+  if (qApp) qApp->installEventFilter(this);
 }
 
 void TFileDrop::unhook() {
   if (!hooked_) return;
   hooked_->removeEventFilter(this);
+  if (qApp) qApp->removeEventFilter(this);
   hooked_->setAcceptDrops(hooked_accepted_drops_);
   hooked_ = nullptr;
 }
@@ -319,9 +325,23 @@ bool has_local_files(const QMimeData* m) {
 }
 }  // namespace
 
+// Whether `obj` is the hooked window, one of its widgets or a native window inside it (not
+// the window's own platform window, which hands its drops to the widgets).
+bool TFileDrop::on_hooked(QObject* obj) const {
+  if (!hooked_ || !obj) return false;
+  if (obj == hooked_) return true;
+  if (obj->isWidgetType()) return hooked_->isAncestorOf(static_cast<QWidget*>(obj));
+  auto* win = qobject_cast<QWindow*>(obj);
+  if (!win || win == hooked_->windowHandle() || obj->inherits("QWidgetWindow")) return false;
+  while (win->parent()) win = win->parent();
+  return win == hooked_->windowHandle();
+}
+
 bool TFileDrop::eventFilter(QObject* obj, QEvent* ev) {
-  if (obj != hooked_) return false;
-  switch (ev->type()) {
+  const QEvent::Type t = ev->type();
+  if (t != QEvent::DragEnter && t != QEvent::DragMove && t != QEvent::Drop) return false;
+  if (!on_hooked(obj)) return false;
+  switch (t) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* e = static_cast<QDragMoveEvent*>(ev);
@@ -348,7 +368,11 @@ bool TFileDrop::eventFilter(QObject* obj, QEvent* ev) {
         files.push_back(std::move(cp));
       }
       if (files.empty()) return true;
-      const QPoint p = e->position().toPoint();
+      QPoint p = e->position().toPoint();
+      if (obj != hooked_) {
+        if (obj->isWidgetType()) p = static_cast<QWidget*>(obj)->mapTo(hooked_, p);
+        else if (auto* win = qobject_cast<QWindow*>(obj)) p = hooked_->mapFromGlobal(win->mapToGlobal(p));
+      }
       OnFileDrop(*this, static_cast<int>(files.size()), files, p.x(), p.y());
       return true;
     }

@@ -99,6 +99,7 @@ class TFileDrop : public QObject {
  private:
   void hook();
   void unhook();
+  bool on_hooked(QObject* obj) const;
 
   bool accept_ = true;
   QPointer<QWidget> control_;

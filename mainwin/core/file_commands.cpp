@@ -10,6 +10,7 @@
 #include "mainwin/core/session.h"
 #include "platform/core/cp932.h"
 #include "platform/core/input.h"
+#include "platform/core/msgbox.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ void store_file_sel_settings(TSession& s, const FILE_SEL_SETTINGS& f) {
   env.write_env_str("f_sel_NST_LAST_FILE", f.nst_last_file);
 }
 
-fs::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode) {
+fs::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode, int* choice) {
   deb_log("Tvelmor.open_FILE(mode=" + std::to_string(mode) + ")");
   FILE_SEL_SETTINGS stored = load_file_sel_settings(s);
   TVLM_file_request r;
@@ -93,7 +94,7 @@ fs::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode) {
     case 5:
       r.caption = mode == 4 ? "NC-DATAのセーブ" : "名前を付けてセーブ";
       r.choice_1_shown = r.choice_2_shown = true;
-      r.choice = stored.crlf;
+      r.choice = mode == 4 ? (s.file.crlf ? 1 : 2) : stored.crlf;
       r.ok_text = "保存";
       if (prog_name.empty()) r.file_name = "no_name.ncd";
       else if (mode == 4) r.file_name = prog_name;
@@ -135,19 +136,47 @@ fs::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode) {
     back.nst_last_file = stored.nst_last_file;
     back.crlf = stored.crlf;
     back.inseart = stored.inseart;
-    if (mode == 4 || mode == 5) back.crlf = r.choice == 1 ? 1 : 2;
+    if (mode == 5) back.crlf = r.choice == 1 ? 1 : 2;
     if (mode == 3 || mode == 14 || mode == 15) back.inseart = r.choice == 1 ? 1 : 2;
   }
   if (ok) back.last_file = r.file_name;
   store_file_sel_settings(s, back);
+  if (choice) *choice = r.choice;
   return chosen;
 }
 
-bool FileDrop1FileDrop(TSession& s, TVLM_ui& ui, const std::vector<std::string>& files) {
+namespace {
+
+// Save (mode 4) and Save as (mode 5) through the chooser; true when the program was saved.
+bool save_through_chooser(TSession& s, TVLM_ui& ui, TVLM_file_chooser& chooser, int mode) {
+  int choice = 1;
+  const fs::path p = open_FILE(s, chooser, mode, &choice);
+  return !p.empty() && save_NCD_file(s, ui, p, choice == 1);
+}
+
+}  // namespace
+
+bool ask_to_save_edits(TSession& s, TVLM_ui& ui, TVLM_file_chooser& chooser) {
+  ui.listing().commit_listing();
+  if (!s.file.edited || s.nc().line_count == 0) return true;
+  const int a = plat::message_box(
+      s.nc().file_name + " は変更されています。\r\n変更を保存しますか？", "NC data",
+      plat::MB_YESNOCANCEL | plat::MB_ICONQUESTION);
+  if (a == plat::IDNO) return true;
+  if (a != plat::IDYES) return false;
+  std::error_code ec;
+  if (!s.file.partial && fs::is_regular_file(s.file.path, ec))
+    return save_NCD_file(s, ui, s.file.path, s.file.crlf);
+  return save_through_chooser(s, ui, chooser, 4);
+}
+
+bool FileDrop1FileDrop(TSession& s, TVLM_ui& ui, const std::vector<std::string>& files,
+                       TVLM_file_chooser* chooser) {
   if (plat::busy() || s.menu.work_setup_active || files.empty()) return false;
   const fs::path p(plat::cp932_to_utf8(files.front()));
   const std::string ext = upper_sjis(plat::utf8_to_cp932(p.extension().string()));
   if (ext == ".WOK" || ext == ".NST") return false;
+  if (chooser && !ask_to_save_edits(s, ui, *chooser)) return false;
   std::error_code ec;
   fs::current_path(p.parent_path(), ec);
   return open_NCD(s, ui, p);
@@ -156,6 +185,7 @@ bool FileDrop1FileDrop(TSession& s, TVLM_ui& ui, const std::vector<std::string>&
 void register_file_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
                             TVLM_file_chooser& chooser) {
   t.add(2, [&] {
+    if (!ask_to_save_edits(s, ui, chooser)) return;
     const fs::path p = open_FILE(s, chooser, 2);
     if (!p.empty()) open_NCD(s, ui, p);
   });
@@ -166,11 +196,7 @@ void register_file_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
   t.add(3, [=] { insert(3); });
   t.add(14, [=] { insert(14); });
   t.add(15, [=] { insert(15); });
-  auto save = [&](int mode) {
-    const fs::path p = open_FILE(s, chooser, mode);
-    if (!p.empty()) save_NCD_file(s, ui, p, s.env.read_env_int("f_sel_CRLF", 1) == 1);
-  };
-  t.add(4, [=] { save(4); });
-  t.add(5, [=] { save(5); });
+  t.add(4, [&] { save_through_chooser(s, ui, chooser, 4); });
+  t.add(5, [&] { save_through_chooser(s, ui, chooser, 5); });
   t.add(99, [&] { ui.frame().close_window(); });
 }

@@ -45,13 +45,23 @@ void store_file_sel_settings(TSession& s, const FILE_SEL_SETTINGS& f);
 // The file dialog driver: modes 2 (open), 3, 14, 15 (insert), 4 (save), 5 (save as) and 28,
 // 29, 30 (a tool file of the configuration folder). The chosen file, or empty when
 // cancelled; other modes are logged and give nothing.
-std::filesystem::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode);
+// Save (mode 4) offers the program file's own line ends and keeps the choice to that save;
+// `choice` gets the choice the dialog closed with (1 CR LF, 2 LF).
+std::filesystem::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode,
+                                int* choice = nullptr);
+
+// Before the program is replaced or the window closes: when the program holds edits not yet
+// saved, asks whether to save them (saved over its file, or through Save when it has none),
+// drop them, or stay. True when the caller may go on.
+bool ask_to_save_edits(TSession& s, TVLM_ui& ui, TVLM_file_chooser& chooser);
 
 // Registers the File menu: Tags 2 open, 3, 14, 15 insert, 4 save, 5 save as, 99 exit.
 // Files dropped on the main window (CP932 paths): the first one opens as the NC program,
 // its folder made current, unless it is a work-data or tool file (".WOK", ".NST"). Nothing
-// while busy or during the work set-up. True when a program was opened.
-bool FileDrop1FileDrop(TSession& s, TVLM_ui& ui, const std::vector<std::string>& files);
+// while busy or during the work set-up. True when a program was opened. With a chooser,
+// edits not yet saved are asked about first.
+bool FileDrop1FileDrop(TSession& s, TVLM_ui& ui, const std::vector<std::string>& files,
+                       TVLM_file_chooser* chooser = nullptr);
 
 void register_file_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
                             TVLM_file_chooser& chooser);

@@ -31,6 +31,8 @@ void new_program(TSession& s, TVLM_ui& ui) {
   Clear_NCD(d);
   s.file.source_bytes.clear();
   s.file.partial = false;
+  s.file.crlf = true;
+  s.file.edited = false;
   s.tool_defs.clear();
   forget_pick(*s.mat);
   ui.view().gl_reset_view();
@@ -96,8 +98,11 @@ void set_hi_speed_interval(TSession& s, TVLM_ui& ui, int interval) {
   ui.menus().set_item_caption("menu_hi_speed_interval", hi_speed_interval_caption(s.disp.INTERVAL_REDRAW_LIST));
 }
 
-void register_main_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui) {
-  t.add(1, [&] { new_program(s, ui); });
+void register_main_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
+                            std::function<bool()> may_replace) {
+  t.add(1, [&s, &ui, may_replace] {
+    if (!may_replace || may_replace()) new_program(s, ui);
+  });
   for (int tag : {11, 12, 13, 30, 31}) t.add(tag, [&, tag] { set_mouse_mode(s, ui, tag); });
   t.add(16, [&] {
     ui.view().fit_scale(0);

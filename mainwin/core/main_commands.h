@@ -2,6 +2,7 @@
 // modes and views of the 3D view, jumping and moving in the listing, the listing font, the
 // control panel and error list, the data folder and the listing refresh interval. No Qt here.
 #pragma once
+#include <functional>
 #include <string>
 
 struct TSession;
@@ -26,5 +27,7 @@ void set_list_font_tag(TSession& s, TVLM_ui& ui, int tag);
 // Tag 38 after the number box: the listing refresh interval (negative as 0) and its caption.
 void set_hi_speed_interval(TSession& s, TVLM_ui& ui, int interval);
 
-// Registers Tags 1, 11..13, 16, 20, 22, 23, 24..27, 30..32, 34..38, 41..44 and 96.
-void register_main_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui);
+// Registers Tags 1, 11..13, 16, 20, 22, 23, 24..27, 30..32, 34..38, 41..44 and 96. New (Tag 1)
+// goes on only when `may_replace` (when given) agrees: the question about unsaved edits.
+void register_main_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
+                            std::function<bool()> may_replace = {});

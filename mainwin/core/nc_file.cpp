@@ -209,10 +209,19 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   std::unordered_map<std::uint32_t, std::string> source_bytes;
   int line_base = 1;  // the file's line number of the piece's first line
   bool first_piece = true;
+  // The file's own line ends: those of its first line (CR LF when it has none).
+  bool crlf = true, eol_seen = false;
   std::string_view piece;
   while (pieces.next(piece)) {
     if (!first_piece && plat::escape_pressed()) return abandon("読み込みを中断しました。");
     first_piece = false;
+    if (!eol_seen) {
+      const std::size_t e = piece.find_first_of("\r\n");
+      if (e != std::string_view::npos) {
+        eol_seen = true;
+        crlf = piece[e] == '\r';
+      }
+    }
     const int first_line = sp.line_count;
     if (Append_NCD_text(sp, piece.data(), piece.size(), true) < 0) {
       stop_box(sp.buf_msg.empty() ? std::string("バッファがなくなりました") : sp.buf_msg);
@@ -263,6 +272,8 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   NCD_DATA& d = s.nc();
   Clear_NCD(*s.spare);
   s.file.source_bytes = std::move(source_bytes);
+  s.file.crlf = crlf;
+  s.file.edited = false;
   forget_pick(*s.mat);  // the pick belonged to the program before
   ui.view().gl_reset_view();
   ui.panel().panel_reset();
@@ -329,6 +340,7 @@ bool insert_NCD(TSession& s, TVLM_ui& ui, const fs::path& file, bool at_cur) {
     return false;
   }
   if (at == before) Run_all_NCD(d, d.pos.start_line);  // appended: the store ran nothing
+  s.file.edited = true;
   note_source_bytes(s.file.source_bytes, d, at, buf);
   if (partial) partial_box(name, line_of(bytes, cut), static_cast<unsigned char>(bytes[cut]));
   mark_whole_program(d);
@@ -417,6 +429,8 @@ bool save_NCD_file(TSession& s, TVLM_ui& ui, const fs::path& file, bool crlf) {
     stop_box("ERR: 工具ファイルを保存できませんでした。\r\n" + plat::utf8_to_cp932(err));
   s.file.path = file;
   s.file.partial = false;
+  s.file.crlf = crlf;
+  s.file.edited = false;
   s.nc().file_folder = cp(file);
   s.nc().file_name = cp_name(file);
   set_NCD_status(s, ui);
@@ -458,6 +472,7 @@ bool reload_from_TMP(TSession& s, TVLM_ui& ui) {
   if (!open_NCD(s, ui, TMP_file(s))) return false;
   NCD_DATA& d = s.nc();
   f.path = path;
+  f.edited = true;  // the reloaded text is an edit of the program
   d.file_folder = cp(path);
   d.file_name = name;
   std::error_code ec;
@@ -473,8 +488,13 @@ void set_NCD_status(TSession& s, TVLM_ui& ui) {
   Count_NCD_size(d);
   s.file.status = d.file_name + " ( " + std::to_string(d.text_size) + " bytes , " +
                   std::to_string(float_round_to_int(d.tape_length)) + " m )";
-  s.file.caption = d.run.summary + " : " + s.file.status;
+  s.file.caption = program_caption(s);
   ui.frame().set_caption(s.file.caption);
+}
+
+std::string program_caption(const TSession& s) {
+  // Edits not yet saved are marked at the front, where a cut caption still shows them.
+  return (s.file.edited ? "* " : "") + s.nc().run.summary + " : " + s.file.status;
 }
 
 bool vis_ERR_list(TSession& s, TVLM_ui& ui, bool refill) {

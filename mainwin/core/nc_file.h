@@ -55,6 +55,9 @@ bool reload_from_TMP(TSession& s, TVLM_ui& ui);
 
 // The status text "%s ( %d bytes , %.0f m )" and the caption "summary : status".
 void set_NCD_status(TSession& s, TVLM_ui& ui);
+// The caption of the program: "summary : status", marked "* " while it holds edits not yet
+// saved.
+std::string program_caption(const TSession& s);
 // Shows the error list (at most 50 lines); false with "エラーはありません" when there is none.
 // `refill` fills the window anew even when it already holds lines.
 bool vis_ERR_list(TSession& s, TVLM_ui& ui, bool refill = false);

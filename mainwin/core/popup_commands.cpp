@@ -52,6 +52,7 @@ bool insert_before_current(TSession& s, TVLM_ui& ui, const std::string& text) {
       plat::message_box(d.buf_msg, "", plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
     return false;
   }
+  s.file.edited = true;
   set_NCD_status(s, ui);
   set_TOOL_defs(s);
   Goto_NCD_line(d, std::min(at + added, d.line_count - 1));

@@ -101,7 +101,7 @@ void visible_TOOL_HOLDER_SET(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
   } restore{folder};
   auto m = std::make_unique<TTOOL_HOLDER_tmp>();
   if (!kougu_list_up(s, ui, *m)) return;
-  const std::string caption = s.nc().run.summary + " : " + s.file.status;
+  const std::string caption = program_caption(s);
   const std::string nc_name =
       s.file.path.empty() ? std::string() : plat::utf8_to_cp932(s.file.path.filename().string());
   hand_TOOL_LIST_settings(s, w);

@@ -105,6 +105,7 @@ class VelmorWindow {
   }
   void stop() {
     if (!w) return;
+    w->session().file.edited = false;  // the end of a test drops its edits unasked
     w->close();
     delete w;
     w = nullptr;

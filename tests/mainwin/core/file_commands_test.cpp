@@ -106,16 +106,20 @@ TEST(Commands, OpenInsertAndSaveRememberTheirChoices) {
   EXPECT_EQ(f.s.nc().line_count, lines + 3);
   EXPECT_EQ(f.s.env.read_env_int("f_sel_INSEART", 0), 2);
 
-  // Save with LF: stored, and the next save dialog shows LF; Save as offers a free name.
+  // Save with LF: that save's choice only. The program's file is LF now, which the next Save
+  // offers; Save as offers the remembered choice and a free name.
   f.chooser.answers = {{f.dir / "A.NC", 2}};
   ASSERT_TRUE(open1Click(f.ui, f.table, 4));
   EXPECT_EQ(f.chooser.shown.back().file_name, "A.NC");
   EXPECT_EQ(f.chooser.shown.back().ok_text, "保存");
-  EXPECT_EQ(f.s.env.read_env_int("f_sel_CRLF", 0), 2);
+  EXPECT_EQ(f.s.env.read_env_int("f_sel_CRLF", 0), 1);
   EXPECT_EQ(read_file(f.dir / "A.NC").substr(0, 19), "(VLM I ST S.NC)\nG0X");  // inserted before O1
   f.chooser.answers = {{}};  // cancelled
-  ASSERT_TRUE(open1Click(f.ui, f.table, 5));
+  ASSERT_TRUE(open1Click(f.ui, f.table, 4));
   EXPECT_EQ(f.chooser.shown.back().choice, 2);
+  f.chooser.answers = {{}};
+  ASSERT_TRUE(open1Click(f.ui, f.table, 5));
+  EXPECT_EQ(f.chooser.shown.back().choice, 1);
   EXPECT_EQ(f.chooser.shown.back().file_name, "A-01.NC");
   EXPECT_FALSE(fs::exists(f.dir / "A-01.NC"));
 

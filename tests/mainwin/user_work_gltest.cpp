@@ -1,0 +1,240 @@
+// The user's work on the real main window (under xvfb-run): files dropped anywhere on the
+// window open, edits not yet saved are asked about before anything replaces them, and a save
+// over the program keeps its line ends.
+// The core records first: Qt's keyword macros (slots) would break their declarations.
+#include "mainwin/core/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QWindow>
+#include <functional>
+
+#include "mainwin/file_list_1.h"
+#include "mainwin/list_panel_1.h"
+#include "mainwin/velmor_1.h"
+#include "platform/core/system.h"
+#include "platform/qt/qtext.h"
+#include "tests/support/on_modal.h"
+#include "tests/support/real_boxes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/velmor_window.h"
+#include "tests/tabulon/user_drop.h"
+
+namespace fs = std::filesystem;
+using testing_support::BoxAnswer;
+using testing_support::VelmorWindow;
+
+namespace {
+
+const char* const kProgram = "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.\r\nM30\r\n";
+const char* const kOther = "O2\r\nG0X5.Y5.\r\nM30\r\n";
+
+std::string caption(VelmorWindow& v) { return plat::from_qstring(v.w->windowTitle()); }
+
+// The listing row that shows line `line`.
+TNcdRow* row_of(VelmorWindow& v, int line) {
+  TListPanel* p = v.w->listing().panel();
+  const std::string head = std::to_string(line) + " : ";
+  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
+    const std::string b = p->row(i)->bytes();
+    const std::size_t at = b.find_first_not_of(' ');
+    if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
+  }
+  ADD_FAILURE() << "no row shows line " << line;
+  return nullptr;
+}
+
+// Types `text` at the end of the row of `line` and leaves it with Down: the edit is in the
+// program.
+void edit_line(VelmorWindow& v, int line, const char* text) {
+  TNcdRow* r = row_of(v, line);
+  ASSERT_TRUE(r);
+  VelmorWindow::activate(v.w);
+  // The rows reach under the 3D view: the clicks go to the row's text near its start. The
+  // first makes the line the current one, the second puts the caret in the row.
+  for (int i = 0; i < 2; ++i) {
+    testing_support::click_widget(r, Qt::LeftButton, {}, QPoint(60, r->height() / 2));
+    QTest::qWait(30);
+  }
+  testing_support::key_to(r, Qt::Key_End);
+  for (const char* c = text; *c; ++c) QTest::keyClick(r->window()->windowHandle(), *c);
+  testing_support::key_to(r, Qt::Key_Down);
+}
+
+}  // namespace
+
+// A file dropped on a listing row or on the 3D view opens as the program; no row takes the
+// file's name as text.
+TEST(UserWork, AFileDroppedAnywhereOnTheWindowOpens) {
+  struct Case {
+    const char* where;
+    std::function<std::pair<QWidget*, QPoint>(VelmorWindow&)> at;
+  };
+  const Case cases[] = {
+      {"the menu bar",
+       [](VelmorWindow& v) {
+         return std::make_pair(static_cast<QWidget*>(v.w), QPoint(v.w->width() - 30, 10));
+       }},
+      {"a listing row",
+       [](VelmorWindow& v) {
+         TNcdRow* r = row_of(v, 3);
+         return std::make_pair(static_cast<QWidget*>(v.w),
+                               r->mapTo(v.w, QPoint(60, r->height() / 2)));
+       }},
+      {"the 3D view",
+       [](VelmorWindow& v) {
+         QWidget* g = v.w->gpnl();
+         return std::make_pair(static_cast<QWidget*>(v.w), g->mapTo(v.w, g->rect().center()));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    testing_support::TempDir dir;
+    testing_support::write_file(dir / "P.NC", kProgram);
+    testing_support::write_file(dir / "E_AT.NC", kOther);
+    VelmorWindow v(dir / "P.NC");
+    ASSERT_EQ(v.s().nc().file_name, "P.NC");
+    auto [target, at] = c.at(v);
+    const Qt::DropAction a = testing_support::user_drop(*target, at, {dir / "E_AT.NC"});
+    QTest::qWait(50);
+    EXPECT_EQ(a, Qt::CopyAction);
+    EXPECT_EQ(v.s().nc().file_name, "E_AT.NC");
+    EXPECT_EQ(v.s().nc().line_count, 3);
+    EXPECT_EQ(testing_support::read_file(dir / "P.NC"), kProgram);
+    for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i)
+      EXPECT_EQ(v.w->listing().panel()->row(i)->bytes().find("FILE:"), std::string::npos);
+  }
+}
+
+// Edits not yet saved are marked in the caption and asked about before a command replaces the
+// program or the window closes: Cancel keeps the program, its edits and the window, No goes on
+// without them, Yes saves them over the file (with its line ends) and goes on.
+TEST(UserWork, UnsavedEditsAreAskedAboutBeforeTheyAreLost) {
+  enum Answer { Cancel, No, Yes };
+  struct Case {
+    const char* what;
+    Answer answer;
+    std::function<void(VelmorWindow&, const fs::path& dir)> act;
+    std::function<bool(VelmorWindow&)> went_on;
+  };
+  auto still_here = [](VelmorWindow& v) { return v.w->isVisible() && v.s().nc().file_name == "P.NC"; };
+  auto closed = [](VelmorWindow& v) { return !v.w->isVisible(); };
+  const Case cases[] = {
+      {"ファイル > 開く", Cancel, [](VelmorWindow& v, const fs::path&) {
+         // A chooser shown in spite of Cancel is closed, so that the test goes on.
+         testing_support::on_modal_of<TFILE_SELECTION>(v.w, [](TFILE_SELECTION* d) {
+           ADD_FAILURE() << "the chooser opened";
+           d->reject();
+         });
+         ASSERT_TRUE(v.menu_item("File1", "Open1"));
+       }, [](VelmorWindow&) { return false; }},
+      {"新規 (Ctrl+N)", Yes, [](VelmorWindow& v, const fs::path&) {
+         v.key(Qt::Key_N, Qt::ControlModifier);
+       }, [](VelmorWindow& v) { return v.s().nc().file_name == "new_data.ncd"; }},
+      {"a drop", No, [](VelmorWindow& v, const fs::path& dir) {
+         QWidget* g = v.w->gpnl();
+         testing_support::user_drop(*v.w, g->mapTo(v.w, g->rect().center()), {dir / "E_AT.NC"});
+       }, [](VelmorWindow& v) { return v.s().nc().file_name == "E_AT.NC"; }},
+      {"a drop", Cancel, [](VelmorWindow& v, const fs::path& dir) {
+         testing_support::user_drop(*v.w, QPoint(v.w->width() - 30, 10), {dir / "E_AT.NC"});
+       }, [](VelmorWindow&) { return false; }},
+      {"ファイル > 終了", Cancel, [](VelmorWindow& v, const fs::path&) {
+         ASSERT_TRUE(v.menu_item("File1", "Exit1"));
+       }, closed},
+      {"closing the window", Cancel, [](VelmorWindow& v, const fs::path&) {
+         v.w->windowHandle()->close();
+       }, closed},
+      {"closing the window", No, [](VelmorWindow& v, const fs::path&) {
+         v.w->windowHandle()->close();
+       }, closed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " answered " + "CNY"[c.answer]);
+    testing_support::TempDir dir;
+    testing_support::write_file(dir / "P.NC", kProgram);
+    testing_support::write_file(dir / "E_AT.NC", kOther);
+    VelmorWindow v(dir / "P.NC");
+    ASSERT_EQ(v.s().nc().file_name, "P.NC");
+    EXPECT_NE(caption(v).rfind("* ", 0), 0u);
+    edit_line(v, 3, "Z-1.");
+    ASSERT_EQ(std::string(get_NCD_line_view(v.s().nc(), 2)), "G01X60.Y4.0 F600Z-1.");
+    EXPECT_EQ(caption(v).rfind("* ", 0), 0u) << caption(v);
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(c.answer == Cancel ? QMessageBox::Cancel
+                                  : c.answer == No   ? QMessageBox::No
+                                                     : QMessageBox::Yes));
+    c.act(v, dir.path());
+    QTest::qWait(50);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.all_answered());
+    EXPECT_EQ(boxes.shown[0].text, "P.NC は変更されています。\r\n変更を保存しますか？");
+    const std::string saved = testing_support::read_file(dir / "P.NC");
+    if (c.answer == Cancel) {
+      EXPECT_TRUE(still_here(v));
+      EXPECT_EQ(std::string(get_NCD_line_view(v.s().nc(), 2)), "G01X60.Y4.0 F600Z-1.");
+      EXPECT_EQ(caption(v).rfind("* ", 0), 0u);
+      EXPECT_EQ(saved, kProgram);
+    } else {
+      EXPECT_TRUE(c.went_on(v));
+      EXPECT_EQ(saved, c.answer == No ? std::string(kProgram)
+                                      : "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600Z-1.\r\nX20.\r\nM30\r\n");
+    }
+  }
+}
+
+namespace {
+
+// The chooser of the next save: `name` typed when given, LF picked with `lf`, then its
+// save button; returns whether it offered CR LF.
+bool save_through_chooser(VelmorWindow& v, const std::function<void()>& start, const char* name,
+                          bool lf) {
+  bool offered_crlf = false, shown = false;
+  testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
+    shown = true;
+    if (!QTest::qWaitForWindowExposed(d)) return;
+    QWindow* win = d->windowHandle();
+    auto click = [&](QWidget* w) {
+      QTest::mouseClick(win, Qt::LeftButton, {}, w->mapTo(d, w->rect().center()));
+    };
+    offered_crlf = d->radio_1->isChecked();
+    if (name) {
+      click(d->ed_file);
+      QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+      for (const char* c = name; *c; ++c) QTest::keyClick(win, *c);
+    }
+    if (lf) click(d->radio_2);
+    click(d->open_btn);
+  });
+  start();
+  EXPECT_TRUE(shown);
+  return offered_crlf;
+}
+
+}  // namespace
+
+// Save over the program keeps the file's own line ends: neither a Save as with LF before nor
+// that choice kept over a restart turns a CR LF file into LF. LF picked in the save itself
+// is taken.
+TEST(UserWork, SaveOverTheProgramKeepsItsLineEnds) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "A.NC", kProgram);
+  VelmorWindow v(dir / "A.NC");
+  save_through_chooser(v, [&] { ASSERT_TRUE(v.menu_item("File1", "SaveAs1")); }, "B.NC", true);
+  EXPECT_EQ(testing_support::read_file(dir / "B.NC"), "O1\nG90G0X0Y0\nG01X60.Y4.0 F600\nX20.\nM30\n");
+
+  v.restart(dir / "A.NC");
+  edit_line(v, 3, "Z-1.");
+  EXPECT_TRUE(save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false));
+  EXPECT_EQ(testing_support::read_file(dir / "A.NC"),
+            "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600Z-1.\r\nX20.\r\nM30\r\n");
+  EXPECT_NE(caption(v).rfind("* ", 0), 0u) << "saved: no mark";
+
+  EXPECT_TRUE(save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, true));
+  EXPECT_EQ(testing_support::read_file(dir / "A.NC"), "O1\nG90G0X0Y0\nG01X60.Y4.0 F600Z-1.\nX20.\nM30\n");
+}
