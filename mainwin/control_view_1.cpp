@@ -85,13 +85,15 @@ Tcontroler::Tcontroler(CONTROLER_SIM& sim, QWidget* main, QWidget* parent)
   Btn14_PreO = make_button(14, "←O", "Btn14_PreO");
   Btn04_PreT = make_button(4, "←T", "Btn04_PreT");
   Btn06_Bstep = make_button(6, "＜", "Btn06_Bstep");
-  Btn05_step = make_button(5, "＞", "Btn05_step");
-  Btn16_step2 = make_button(16, "＞＞", "Btn16_step2");
+  // ＞ steps one sub-move of a canned cycle, ＞＞ on to the cycle's next stop (elsewhere both
+  // step one block).
+  Btn05_step = make_button(5, "＞＞", "Btn05_step");
+  Btn16_step2 = make_button(16, "＞", "Btn16_step2");
   Btn03_NextT = make_button(3, "T→", "Btn03_NextT");
   Btn15_NextO = make_button(15, "O→", "Btn15_NextO");
   Btn07_end = make_button(7, "END", "Btn07_end");
-  for (QPushButton* b : {Btn08_Top, Btn14_PreO, Btn04_PreT, Btn06_Bstep, Btn05_step,
-                         Btn16_step2, Btn03_NextT, Btn15_NextO, Btn07_end})
+  for (QPushButton* b : {Btn08_Top, Btn14_PreO, Btn04_PreT, Btn06_Bstep, Btn16_step2,
+                         Btn05_step, Btn03_NextT, Btn15_NextO, Btn07_end})
     row1->addWidget(b);
   p1->addLayout(row1);
 

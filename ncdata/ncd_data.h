@@ -262,6 +262,18 @@ struct NCD_DATA {
   NCD_HOST* host_ = &NCD_HOST::none();
 };
 
+// The sub-moves made so far of a canned cycle whose block is still under way (stepped one
+// sub-move at a time); 0 while the simulation stands after a whole block.
+inline int NCD_cycle_sub_steps(const NCD_DATA& d) {
+  const bool going = d.exec.cyc.active && d.pos.next_line == d.pos.cur_line;
+  return going ? d.exec.cyc.counter : 0;
+}
+// The block the simulation stands in: the block counter, plus one inside a canned cycle's
+// block that is not yet done (the counter takes it in once it is).
+inline int NCD_standing_block(const NCD_DATA& d) {
+  return d.pos.block_count + (NCD_cycle_sub_steps(d) > 0 ? 1 : 0);
+}
+
 // ---- routines -----------------------------------------------------------------------------
 void get_NCD_unit_mark(std::string& s);
 void Create_NCD(NCD_DATA& d);

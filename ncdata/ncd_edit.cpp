@@ -114,6 +114,14 @@ bool main_step(NCD_EDIT_LIST& l, int m, bool flag) {
   return STEP_NCD_stop_on_err(l.d, false);
 }
 
+// A main step that takes a whole block: the drawn step stops inside a canned cycle's block,
+// so it goes on until the block is done.
+bool main_step_block(NCD_EDIT_LIST& l, bool flag) {
+  bool r = main_step(l, NCD_DRAW_STEP, flag);
+  while (!r && NCD_cycle_sub_steps(l.d) > 0) r = main_step(l, NCD_DRAW_STEP, flag);
+  return r;
+}
+
 // Steps forward until the run ends or a block matches.
 template <class Match>
 void step_to_next(NCD_EDIT_LIST& l, Match match) {
@@ -126,7 +134,7 @@ void step_to_next(NCD_EDIT_LIST& l, Match match) {
 // none does): stepping from the top, as the program ran.
 template <class Match>
 void seek_to_previous(NCD_EDIT_LIST& l, Match match) {
-  const int current = l.d.pos.block_count;
+  const int current = NCD_standing_block(l.d);
   int found = 0;
   Goto_NCD_step(l.d, 0, false);
   while (l.d.pos.block_count < current - 1) {
@@ -155,21 +163,24 @@ bool dispatch(NCD_EDIT_LIST& l, int a, bool f) {
         r = main_step(l, NCD_DRAW_STEP, f);
       }
       break;
-    case 2:
+    case 2: {
+      // Back from inside a canned cycle's block goes to the state before its line.
+      const int c = NCD_standing_block(d);
       if (!f) {
-        if (p.block_count <= 1) return false;
-        Goto_NCD_step(d, p.block_count - 1, true);
+        if (c <= 1) return false;
+        Goto_NCD_step(d, c - 1, true);
         p.mark_first = p.block_count;
         r = l.d.host().draw_data(d, NCD_DRAW_FULL);
-      } else if (p.block_count == 1 && p.cur_line > 0) {
+      } else if (c == 1 && p.cur_line > 0) {
         Goto_NCD_line(d, p.cur_line - 1);
         p.mark_first = p.block_count;
-      } else if (p.block_count >= 2) {
-        p.mark_first = p.block_count;
-        Goto_NCD_step(d, p.block_count - 1, false);
-        r = main_step(l, NCD_DRAW_STEP, f);
+      } else if (c >= 2) {
+        p.mark_first = c;
+        Goto_NCD_step(d, c - 1, false);
+        r = main_step_block(l, f);
       }
       break;
+    }
     case 4:
       Goto_NCD_step(d, p.total_blocks, true);
       p.mark_last = p.total_blocks;
@@ -442,7 +453,10 @@ bool Commit_NCD_row(NCD_EDIT_LIST& l, int i, const std::string& text) {
     return true;
   }
   seek_block(l, bc, false);
-  dispatch(l, 1, true);
+  // the block stepped again is taken whole, a canned cycle's too
+  do {
+    if (dispatch(l, 1, true)) break;
+  } while (NCD_cycle_sub_steps(d) > 0);
   l.saved_text = l.shown[static_cast<size_t>(i)];
   l.host->set_NCD_status();
   if (d.buf_full)

@@ -696,6 +696,15 @@ int TVLM_view::click_entity2(int x, int y) {
     if (++n % static_cast<long>(kPollBlocks) == 0 && plat::key_down(plat::Key::LButton)) break;
   }
   Load_NCD_pos_A(d);
+  // The sub-moves made of the cycle's block the simulation stands in, drawn after the range,
+  // give the line after the cycle's.
+  if (!picker.found() && d.pos.mark_last == d.pos.block_count) {
+    path_cycle_sub_moves(d, [&](const NCD_STEP_MOVES& m) {
+      const PathMove pm = path_move_of_step(d, m);
+      picker.set_name(pm.line + 1);
+      em.draw_PATH_pick(pm);
+    });
+  }
   return picker.hit();
 }
 

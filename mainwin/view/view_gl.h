@@ -112,7 +112,11 @@ class TVLM_view {
   // clip planes) folded into one key; never 0.
   std::uint64_t work_view_key(int id);
   void set_clip_planes(int id);
+  // The path of the marked block range, then the sub-moves made so far of a canned cycle's
+  // block the simulation stands in where the range ends there (never kept: the range takes
+  // the block in once it is done).
   void draw_path(int id, plat::GlWindow* win, bool limit, bool swap_while);
+  void draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool swap_while);
   void draw_tool_at_pos(int id, bool keep_marker, const float pos[3]);
   // Whether the works and the tool draw as a turning tool over opaque works only, which the
   // picture can be kept without.

@@ -29,6 +29,30 @@ using namespace view_parts;
 // NCD_check_with_change_TH_zu: the path of the marked block range, with the interpreter
 // back where it was afterwards.
 void TVLM_view::draw_path(int id, plat::GlWindow* win, bool limit, bool swap_while) {
+  draw_path_blocks(id, win, limit, swap_while);
+  NCD_DATA& d = s_.nc();
+  if (NCD_cycle_sub_steps(d) == 0 || d.pos.mark_last != d.pos.block_count) return;
+  const Tdisp_status& disp = s_.disp;
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_LIGHTING);
+  if (disp.CHK_SEETH_PATH) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  PathGlSink sink;
+  PathEmitter em(disp, path_options(id), sink);
+  em.reset();
+  path_cycle_sub_moves(d, [&](const NCD_STEP_MOVES& m) {
+    em.draw_PATH_seg(path_move_of_step(d, m));
+  });
+  sink.end();
+  glDisable(GL_BLEND);
+  glDisable(GL_LINE_STIPPLE);
+  glLineWidth(1);
+  glPointSize(1);
+}
+
+void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool swap_while) {
   NCD_DATA& d = s_.nc();
   const Tdisp_status& disp = s_.disp;
   const int last = d.pos.mark_last;

@@ -28,8 +28,9 @@ using namespace view_parts;
 
 // ---- stepping -----------------------------------------------------------------------------
 
-// draw_STEP_with_check_forSIM2: one block stepped (with the sub-moves of a canned cycle),
-// each move cut into the works when they are shown, the drawn range grown to take it in.
+// draw_STEP_with_check_forSIM2: one block stepped; in a canned cycle's block one sub-move
+// (single) or the sub-moves up to the next stop (path_step_stops). Each move is cut into the
+// works when they are shown, and the drawn range grows to take the block in.
 // Without works the move is drawn onto the picture; with them (or the tool drawn into the
 // back buffer) a full frame follows. While steps come in faster than frames, frames are
 // paced: the path still goes into the picture, the rest waits for the next frame.
@@ -58,7 +59,7 @@ int TVLM_view::step_draw(bool single) {
   }
   em.reset();
   PathMove current;
-  const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& mv) {
+  const bool ended = path_step_to_stop(d, single, [&](const NCD_STEP_MOVES& mv) {
     if (cut && m.any_work) cut_PATH_only(m, mv);
     if (!drawing) return;
     current = path_move_of_step(d, mv);
@@ -109,7 +110,8 @@ int TVLM_view::run_to_end() {
   const bool cut = works_shown();
   m.cut_flags_acc = 0;
   int r = 0;
-  // One block, nothing drawn: a canned cycle's sub-moves run to the cycle's end.
+  // One block, nothing drawn: a canned cycle's sub-moves run to the cycle's end (also from
+  // inside its block, where a step left the simulation).
   for (;;) {
     NCD_STEP_MOVES mv;
     const bool ended = STEP_NCD(d, true);
@@ -119,8 +121,7 @@ int TVLM_view::run_to_end() {
       r = 1;
       break;
     }
-    const bool cycle_going = d.exec.cyc.active && d.pos.next_line == d.pos.cur_line;
-    if (ended || m.abort_flag || !cycle_going) break;
+    if (ended || m.abort_flag || NCD_cycle_sub_steps(d) == 0) break;
   }
   d.pos.mark_last = std::max(d.pos.mark_last, d.pos.block_count);
   return r;

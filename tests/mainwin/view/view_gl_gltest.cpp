@@ -263,8 +263,9 @@ TEST(ViewGl, SteppingWithTheWorksShownCutsThemAlongEveryMove) {
   EXPECT_GT(cut, 0);
 }
 
-// The high-speed loop's step (mode 12) goes through the program as the drawn step does, one
-// block a call with a canned cycle's sub-moves, and cuts the works the same, drawing nothing.
+// The high-speed loop's step (mode 12) goes through the program one block a call, a canned
+// cycle's with all its sub-moves: it comes to the blocks the drawn step comes to once that
+// has passed a cycle's stops, and cuts the works the same, drawing nothing.
 TEST(ViewGl, AHighSpeedStepRunsOneBlockAsTheDrawnStepDoesAndDrawsNothing) {
   ViewFixture f;
   ASSERT_TRUE(f.ok);
@@ -289,7 +290,7 @@ TEST(ViewGl, AHighSpeedStepRunsOneBlockAsTheDrawnStepDoesAndDrawsNothing) {
     Run r;
     for (int i = 0; i < 40 && d.exec.status < NCD_ST_ERROR; ++i) {
       f.view->draw_data(mode);
-      r.lines.push_back(d.pos.cur_line);
+      if (NCD_cycle_sub_steps(d) == 0) r.lines.push_back(d.pos.cur_line);
     }
     for (const TGRID_POINT& p : m.works[0].grid) r.heights.push_back(p.z);
     return r;
