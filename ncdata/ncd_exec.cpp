@@ -159,6 +159,7 @@ void take_words(NCD_DATA& d, const NCD_LINE_WORDS& w, bool has_other) {
     } else {  // a one-digit feed code, or a zero
       e.f = std::fabs(f);
       e.feed = e.f == 0 ? e.rapid_feed : 100.0f;
+      if (e.f != 0) e.feed_code = true;
     }
     e.max_f = std::max(e.max_f, e.f);
   }
@@ -185,7 +186,14 @@ void take_words(NCD_DATA& d, const NCD_LINE_WORDS& w, bool has_other) {
     const std::uint32_t ws = w.other.mode & NCD_WS_MASK, plane = w.other.mode & NCD_PLANE_MASK;
     if (ws) e.mode = (e.mode & ~NCD_WS_MASK) | ws;
     if (plane) e.mode = (e.mode & ~NCD_PLANE_MASK) | plane;
+    const std::uint32_t unit = w.other.mode & NCD_UNIT_MASK;
+    const std::uint32_t kind = w.other.mode & NCD_FEED_KIND_MASK;
+    if (unit) e.mode = (e.mode & ~NCD_UNIT_MASK) | unit;
+    if (kind) e.mode = (e.mode & ~NCD_FEED_KIND_MASK) | kind;
   }
+  if ((e.mode & NCD_UNIT_MASK) == NCD_UNIT_G20 && e.inch_line < 0) e.inch_line = d.pos.cur_line;
+  if ((e.mode & NCD_FEED_KIND_MASK) == NCD_FEED_G95 && e.per_rev_line < 0)
+    e.per_rev_line = d.pos.cur_line;
   if (d.exec_opt.block_text) block_texts(d, w);
 }
 

@@ -64,6 +64,14 @@ inline constexpr std::uint32_t NCD_WS_MASK = 0x0F;
 inline constexpr std::uint32_t NCD_WS_G54 = 1;       // G54; G55 .. G59 follow as 2 .. 6
 inline constexpr std::uint32_t NCD_WS_G92 = 7;       // G92, the position named
 inline constexpr std::uint32_t NCD_MODE_RESET = NCD_PLANE_XY | NCD_WS_G54;  // 17: G17 G54
+// Units in bits 6-7 and the feed's kind in bits 8-9, as the program gives them: the figures
+// are always read as millimetres and F as mm/min, these only let the run say otherwise.
+inline constexpr std::uint32_t NCD_UNIT_MASK = 0xC0;
+inline constexpr std::uint32_t NCD_UNIT_G20 = 0x40;  // inches
+inline constexpr std::uint32_t NCD_UNIT_G21 = 0x80;  // millimetres
+inline constexpr std::uint32_t NCD_FEED_KIND_MASK = 0x300;
+inline constexpr std::uint32_t NCD_FEED_G94 = 0x100;  // per minute
+inline constexpr std::uint32_t NCD_FEED_G95 = 0x200;  // per revolution
 
 // Phases of a canned cycle's block: set-up, positioning, the approach to R, then the cycle's
 // own sub-moves from NCD_PH_OWN on (their steps numbered by each cycle), the return last.
@@ -187,6 +195,8 @@ struct NCD_EXEC {
   float rapid_feed = NCD_RAPID_FEED;
   float peck_d = NCD_PECK_RETURN;
   float max_f = 0;           // largest F of the program
+  bool feed_code = false;    // a one-digit feed code was timed as F100
+  std::int32_t inch_line = -1, per_rev_line = -1;  // the first line run in G20, in G95
   float prog_high_z = -10000.0f;
   VEC3 ext_min, ext_max;     // extents of the path
   bool ext_set = false;

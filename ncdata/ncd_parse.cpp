@@ -246,7 +246,15 @@ inline void g_code(LineWords& w, std::int32_t g, int pos) {
     case 98: w.st = static_cast<std::uint16_t>((w.st & ~NCD_ST_G99) | NCD_ST_G98); break;
     case 99: w.st = static_cast<std::uint16_t>((w.st & ~NCD_ST_G98) | NCD_ST_G99); break;
     case 16: case 68: w.fail_at(ERR_UNSUPPORTED, pos); break;
-    case 10: case 11: case 20: case 21: case 22: case 23: case 27: case 28: case 29:
+    case 20: case 21:  // not simulated: the run only notes inches
+      w.set_mode(~NCD_UNIT_MASK, g == 20 ? NCD_UNIT_G20 : NCD_UNIT_G21);
+      w.wf |= NCD_WF_NOSIM | NCD_WF_CODE;
+      break;
+    case 94: case 95:  // F stays mm/min: the run only notes feed per revolution
+      w.set_mode(~NCD_FEED_KIND_MASK, g == 94 ? NCD_FEED_G94 : NCD_FEED_G95);
+      w.wf |= NCD_WF_CODE;
+      break;
+    case 10: case 11: case 22: case 23: case 27: case 28: case 29:
     case 30: case 39: case 51: case 52: case 53: case 65: case 66: case 67:
       w.wf |= NCD_WF_NOSIM | NCD_WF_CODE;
       break;

@@ -25,6 +25,21 @@ void add_error_line(NCD_DATA& d, int line, std::uint16_t code, const std::string
   d.run.err_list.push_back(head + msg);
 }
 
+// Lines that say what the figures of a program in inches or in feed per revolution mean:
+// they are not errors and are not counted as such.
+void add_unit_warnings(NCD_DATA& d) {
+  auto add = [&](std::int32_t line, const char* text) {
+    if (line < 0) return;
+    char head[40];
+    std::snprintf(head, sizeof head, "%8d : ", line + 1);
+    d.run.err_list.push_back(head + std::string(text));
+  };
+  add(d.exec.inch_line,
+      "警告 G20 (インチ指定) : 座標・長さは mm として読んでいます (4 インチは 4 mm と表示)");
+  add(d.exec.per_rev_line,
+      "警告 G95 (毎回転送り) : F を mm/min として加工時間を計算しています (時間は正しくありません)");
+}
+
 // The line after the listed errors that tells how many more the run found.
 void add_errors_left_line(NCD_DATA& d) {
   const std::int64_t left = d.run.err_count - NCD_ERR_LIST_MAX;
@@ -568,7 +583,9 @@ void build_summary(NCD_DATA& d) {
   const std::string cut = float_to_str(t.cut_len, 0), rapid = float_to_str(t.rapid_len, 0);
   const std::string minutes = std::to_string(float_to_int(t.time));
   r.summary = "総切削長:" + cut + "mm, 早送り:" + rapid + "mm, 総加工時間:" + minutes + "分 ";
-  if (d.exec.max_f < 10) r.summary += "(=F100)";
+  if (d.exec.feed_code) r.summary += "(=F100)";
+  if (d.exec.inch_line >= 0) r.summary += " [G20 インチ指定: 数値を mm として表示]";
+  if (d.exec.per_rev_line >= 0) r.summary += " [G95 毎回転送り: 時間は F を mm/min として計算]";
   if (r.err_count > 0) r.summary += " , ( NC-data err : " + std::to_string(r.err_count) + " )";
   if (r.incomplete) r.summary += " , ( 途中で中断しました )";
   r.sum_cut = cut + " mm";
@@ -665,6 +682,7 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
   tool_statistics(d, tool);
   add_totals(r.st.totals, d.exec.tool);
   add_errors_left_line(d);
+  add_unit_warnings(d);
   d.pos.total_blocks = d.pos.block_count;
   d.pos.last_line = d.pos.cur_line;
   build_summary(d);

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "mainwin/control_view_1.h"
+#include "mainwin/memo_window_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/input.h"
@@ -81,5 +82,50 @@ TEST(VelmorWindowTruth, TheAutomaticWorkOfAOneDepthProgramLiesUnderItsRapids) {
     int cut = 0;  // the square was cut (down to the work's bottom: -2)
     for (const TGRID_POINT& g : wk.grid) cut += g.mark != -1 ? 1 : 0;
     EXPECT_GT(cut, 0);
+  }
+}
+
+// A program in inches or in feed per revolution is drawn and timed as millimetres and mm/min:
+// the caption says so, the error window names the code and its line, where the load stands,
+// and "(=F100)" is claimed only where a one-digit feed code was timed as F100.
+TEST(VelmorWindowTruth, InchesAndFeedPerRevolutionAreSaidAndTheirLineShown) {
+  struct Case {
+    const char* what;
+    const char* body;    // lines 3.. of the program
+    int line;            // 1-based line the load stands on, -1: the program number's
+    const char* said;    // in the caption and in the error window's line; "" nothing
+    bool f100;
+  };
+  const Case cases[] = {
+      {"inches", "G20G90G54\r\nG00X0Y0Z1.\r\nG01Z-0.1F10.\r\nX4.\r\n", 3, "G20", false},
+      {"feed per revolution", "G21G90G54\r\nG95S800M03\r\nG00X0Y0Z1.\r\nG01Z-1.F1.5\r\nX40.\r\n",
+       4, "G95", false},
+      {"millimetres, a feed code", "G21G94G90G54\r\nG00X0Y0Z1.\r\nG01Z-1.F3\r\nX40.\r\n", -1,
+       "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    testing_support::write_file(dir / "U.NC", std::string("%\r\nO0100\r\n") + c.body + "M30\r\n%\r\n");
+    VelmorWindow v(dir / "U.NC");
+    const std::string caption = plat::from_qstring(v.w->windowTitle());
+    EXPECT_EQ(caption.find("(=F100)") != std::string::npos, c.f100) << caption;
+    Tmemo_win* errs = &v.w->sim_panels().err_win();
+    if (!*c.said) {
+      EXPECT_EQ(caption.find("[G"), std::string::npos) << caption;
+      EXPECT_EQ(v.s().nc().pos.cur_line, 1);
+      continue;
+    }
+    EXPECT_NE(caption.find(c.said), std::string::npos) << caption;
+    EXPECT_EQ(caption.find("NC-data err"), std::string::npos) << caption;  // not an error
+    EXPECT_EQ(v.s().nc().pos.cur_line, c.line - 1);
+    EXPECT_TRUE(errs->isVisible());
+    ASSERT_EQ(errs->entry_count(), 1);
+    const std::string said = errs->model().entry(0).text;
+    char head[16];
+    std::snprintf(head, sizeof head, "%8d : ", c.line);
+    EXPECT_EQ(said.rfind(head, 0), 0u) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_NE(said.find("mm"), std::string::npos) << said;  // what the figures then are
   }
 }
