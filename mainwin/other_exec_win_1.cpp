@@ -16,6 +16,7 @@
 #include "mainwin/core/small_dialogs.h"
 #include "mainwin/dialog_place.h"
 #include "platform/core/msgbox.h"
+#include "common/widgets/path_field.h"
 #include "platform/qt/qtext.h"
 
 using plat::to_qstring;
@@ -105,7 +106,7 @@ void Tother_exec_win::set_item_index(int i) {
 
 std::vector<std::string> Tother_exec_win::exec_items() const {
   std::vector<std::string> v;
-  for (int i = 0; i < exec_name->count(); ++i) v.push_back(plat::from_qstring(exec_name->itemText(i)));
+  for (int i = 0; i < exec_name->count(); ++i) v.push_back(field_path_text(exec_name->itemText(i)));
   return v;
 }
 
@@ -113,11 +114,12 @@ void Tother_exec_win::set_exec_items(const std::vector<std::string>& items) {
   const QString text = exec_name->currentText();
   exec_name->clear();
   for (const auto& s : items)
-    if (!s.empty()) exec_name->addItem(to_qstring(s));
+    if (!s.empty()) exec_name->addItem(kept_text_to_qstring(s));
   exec_name->setEditText(text);
 }
 
-std::string Tother_exec_win::command() const { return plat::from_qstring(exec_name->currentText()); }
+// A program whose path CP932 cannot hold is kept as the file system names it.
+std::string Tother_exec_win::command() const { return field_path_text(exec_name->currentText()); }
 
 std::string Tother_exec_win::argument() const {
   return other_exec_argument(item_index(), tmp_path, nc_path);
@@ -128,7 +130,8 @@ std::string Tother_exec_win::command_line() const {
 }
 
 void Tother_exec_win::Set_other_exec_command() {
-  const QString line = to_qstring(command_line());
+  const QString arg = kept_text_to_qstring(argument());
+  const QString line = exec_name->currentText() + (arg.isEmpty() ? u" "_qs : u" \""_qs + arg + u'"');
   StatusBar1->showMessage(line);
   // The window widens, within the screen, until the command line shows whole.
   if (layout()) layout()->activate();
@@ -147,18 +150,12 @@ void Tother_exec_win::Button1Click() {
 
 void Tother_exec_win::Button2Click() {
   const QString text = exec_name->currentText();
-  bool lossless = true;
-  const std::string cp = plat::from_qstring(text, &lossless);
-  if (!lossless) {
-    plat::message_box(cp + "\r\n実行ファイル名に Shift-JIS で表せない文字があります。", "",
-                      plat::MB_OK | plat::MB_ICONSTOP);
-    return;
-  }
+  const std::string cp = command();
   std::vector<std::string> items = exec_items();
   update_history(items, cp, kProgramHistoryIgnoresCase);
   exec_name->blockSignals(true);
   exec_name->clear();
-  for (const auto& s : items) exec_name->addItem(to_qstring(s));
+  for (const auto& s : items) exec_name->addItem(kept_text_to_qstring(s));
   exec_name->setCurrentIndex(text.isEmpty() ? -1 : 0);
   exec_name->setEditText(text);
   exec_name->blockSignals(false);

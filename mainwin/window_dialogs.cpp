@@ -15,6 +15,7 @@
 #include <QRadioButton>
 
 #include "common/widgets/input_number.h"
+#include "common/widgets/path_field.h"
 #include "mainwin/A_version_1.h"
 #include "mainwin/copy_out_dialogs.h"
 #include "mainwin/find_dialog_1.h"
@@ -69,7 +70,7 @@ bool TVLM_window_dialogs::other_exec_dialog(OTHER_EXEC_SETTINGS& o, const std::s
   dlg.tmp_path = tmp;
   dlg.nc_path = nc;
   dlg.set_exec_items(o.names);
-  dlg.exec_name->setEditText(plat::to_qstring(o.last_data));
+  dlg.exec_name->setEditText(kept_text_to_qstring(o.last_data));
   dlg.set_item_index(o.r_num);
   if (o.width > dlg.exec_name->width() + 4) dlg.resize(o.width, dlg.height());
   dlg.choose_file = [](QWidget* parent) {

@@ -11,3 +11,6 @@
 std::string field_path_text(const QString& shown);
 // How a kept path text shows in a field.
 QString path_field_text(std::string_view kept);
+// How a kept text that holds paths among other words (a command line) shows: as UTF-8 when
+// it is UTF-8 that CP932 cannot hold, else as CP932.
+QString kept_text_to_qstring(std::string_view kept);

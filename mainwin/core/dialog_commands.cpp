@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/ats_func.h"
+#include "common/text_file.h"
 #include "mainwin/core/command_table.h"
 #include "mainwin/core/find_ncd.h"
 #include "mainwin/core/host_adapter.h"
@@ -88,8 +89,9 @@ int find_in_session(TSession& s, TVLM_ui& ui, int mode) {
 bool run_other_exec(TSession& s, TVLM_ui& ui) {
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
-  const std::string tmp = plat::utf8_to_cp932(TMP_file(s).string());
-  const std::string nc = plat::utf8_to_cp932(s.file.path.string());
+  // Paths CP932 cannot hold are kept as the file system names them (see native_word).
+  const std::string tmp = path_store_text(TMP_file(s));
+  const std::string nc = path_store_text(s.file.path);
   OTHER_EXEC_SETTINGS o = load_other_exec_settings(s);
   const bool ok = ui.dialogs().other_exec_dialog(o, tmp, nc);
   bool started = false;
@@ -104,12 +106,17 @@ bool run_other_exec(TSession& s, TVLM_ui& ui) {
                             "", plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
       }
       std::vector<std::string> args;
-      for (std::size_t i = 1; i < words.size(); ++i) args.push_back(plat::cp932_to_utf8(words[i]));
+      // a word that is a path kept as the file system's bytes stays so; the others are CP932
+      auto native_word = [](const std::string& w) {
+        return holds_native_bytes(w) ? w : plat::cp932_to_utf8(w);
+      };
+      for (std::size_t i = 1; i < words.size(); ++i) args.push_back(native_word(words[i]));
       const std::string arg = other_exec_argument(o.r_num, tmp, nc);
-      if (!arg.empty()) args.push_back(plat::cp932_to_utf8(arg));
-      started = plat::start_program(fs::path(plat::cp932_to_utf8(words[0])), args, cwd);
+      if (!arg.empty()) args.push_back(native_word(arg));
+      const fs::path program(native_word(words[0]));
+      started = plat::start_program(program, args, cwd);
       if (!started)
-        plat::message_box(words[0] + " を起動できませんでした。", "",
+        plat::message_box(path_text(program) + " を起動できませんでした。", "",
                           plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
     }
   }

@@ -1,15 +1,18 @@
-// velmor's file chooser with a folder whose name Shift-JIS cannot hold: typed into the
-// folder box it lists and opens the program there, and its history keeps the folder as the
-// file system names it, also across a restart.
+// velmor's choosers and fields with a folder whose name Shift-JIS cannot hold: the file
+// chooser lists and opens the program there and keeps the folder in its history, also across
+// a restart; the external program's dialog starts a program there on the program opened
+// from there.
 // The core records first (in the window helper): Qt's keyword macros would break them.
 #include "tests/support/velmor_window.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
+#include "mainwin/other_exec_win_1.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 
@@ -73,6 +76,29 @@ TEST(VelmorChooser, AFolderNamedOutsideShiftJisOpensAndStaysInTheHistory) {
   v.key(Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(listed);
   EXPECT_EQ(fs::current_path(), han);
+}
+
+TEST(VelmorChooser, TheExternalProgramDialogTakesAProgramAndAFileInSuchAFolder) {
+  testing_support::TempDir other;
+  const fs::path han = other / "out_\xED\x95\x9C";
+  fs::create_directories(han);
+  testing_support::write_file(han / "P.NC", "O1\r\nG0X0Y0\r\nG1X1\r\nM30\r\n");
+  testing_support::write_file(han / "tool", "");
+  VelmorWindow v(han / "P.NC");
+  plat::RecordingLauncher launcher;
+  // the program typed, 元のファイルを指定 chosen, 実行 clicked
+  testing_support::on_modal_of<Tother_exec_win>(v.w, [&](Tother_exec_win* d) {
+    QWindow* win = d->windowHandle();
+    click_widget(d->exec_name->lineEdit());
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    type_text(win, plat::path_to_qstring(han / "tool"));
+    click_widget(d->findChild<QRadioButton*>(u"rg1_2"_qs));
+    click_widget(d->Button2);
+  });
+  ASSERT_TRUE(v.menu_item("File1", "N34"));
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  EXPECT_EQ(launcher.calls[0].program, han / "tool");
+  EXPECT_EQ(launcher.calls[0].args, (std::vector<std::string>{(han / "P.NC").string()}));
 }
 
 }  // namespace
