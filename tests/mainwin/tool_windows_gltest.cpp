@@ -269,6 +269,19 @@ TEST(VelmorToolWindows, TheSetUpStoresTheToolsTheListExportsThePathsAndTabulonRe
       EXPECT_TRUE(named.count(f)) << f;
     const QString index = plat::to_qstring(testing_support::read_file(dir / "index.htm"));
     EXPECT_EQ(references(index), (std::vector<std::string>{"P_MENU.htm", "P_TOP.htm"}));
+    // Every line of every page ends with CR LF, the lines of the cards' texts too.
+    for (const auto& e : fs::directory_iterator(dir)) {
+      if (e.path().extension() != ".htm") continue;
+      const std::string bytes = testing_support::read_file(e.path());
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool lone_lf = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+        const bool lone_cr = bytes[i] == '\r' && (i + 1 == bytes.size() || bytes[i + 1] != '\n');
+        if (lone_lf || lone_cr) {
+          ADD_FAILURE() << e.path().filename() << ": a line ends without CR LF at byte " << i;
+          break;
+        }
+      }
+    }
 
     // The whole program's picture shows the path in its colour.
     QImage top;

@@ -70,11 +70,17 @@ class Writer {
 std::string html_escape(const std::string& s) {
   std::string out;
   out.reserve(s.size());
-  for (char c : s) {
-    switch (c) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    switch (const char c = s[i]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      // The pages end every line with CR LF, also the lines of the texts they show.
+      case '\r':
+        out += CRLF;
+        if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+        break;
+      case '\n': out += CRLF; break;
       default: out += c;
     }
   }

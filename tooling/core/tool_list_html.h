@@ -10,7 +10,8 @@
 
 #include "tooling/core/tool_list.h"
 
-// "&", "<", ">" as "&amp;", "&lt;", "&gt;" (byte-wise: none is ever a CP932 trail byte).
+// "&", "<", ">" as "&amp;", "&lt;", "&gt;", and every line end (LF, CR or CR LF) as the
+// pages' CR LF (byte-wise: none is ever a CP932 trail byte).
 std::string html_escape(const std::string& s);
 // The head text every page starts with.
 const std::string& tool_list_html_head();

@@ -130,6 +130,7 @@ void expect_links_and_comments_sound(const fs::path& dir) {
 TEST(ToolListHtml, EscapesTheHtmlCharactersOnly) {
   EXPECT_EQ(html_escape("<R&D>-->"), "&lt;R&amp;D&gt;--&gt;");
   EXPECT_EQ(html_escape("φ8 ボール \"x\""), "φ8 ボール \"x\"");
+  EXPECT_EQ(html_escape("a\nb\r\nc\rd\r"), "a\r\nb\r\nc\r\nd\r\n");
   EXPECT_EQ(tool_list_html_folder("/d", "SAMPLE01.NC"), fs::path("/d/SAMPLE01"));
   EXPECT_EQ(tool_list_html_folder("/d", ""), fs::path("/d/no_name"));
 }
