@@ -414,7 +414,7 @@ void TPREVIEW_win::print_btnClick(int tag) {
       print_picture();
       break;
     case 2: {
-      const std::string name = name_of(".bmp", ".BMP");
+      const std::string name = name_of(".bmp", ".bmp");
       setWindowTitle(plat::to_qstring(name + " をデスクトップに出力"));
       if (write_output(name, bmp_bytes(render_G2_canvas(picture_canvas(w, h, false), w, h))))
         done(name);

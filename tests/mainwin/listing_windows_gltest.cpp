@@ -4,13 +4,19 @@
 #include "tests/support/velmor_window.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QToolBar>
+#include <set>
 
 #include "mainwin/control_view_1.h"
 #include "mainwin/core/control_panel.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "platform/core/msgbox.h"
+#include "tests/support/on_modal.h"
+#include "tooling/preview_win_1.h"
 
 namespace fs = std::filesystem;
 using testing_support::VelmorWindow;
@@ -106,4 +112,31 @@ TEST(ListingWindows, ThePanelComesBackWholeAfterItsSettingsHalf) {
   EXPECT_EQ(p.size(), before);
   EXPECT_EQ(p.Btn08_Top->mapTo(&p, QPoint(0, 0)).y(), top_row);
   EXPECT_GE(p.height(), p.sizeHint().height()) << "the panel's own parts do not fit";
+}
+
+// The print preview of the 3D view writes its pictures under one rule: the program's name
+// with a lower-case extension, as the tool drawings have it.
+TEST(ListingWindows, ThePreviewsPicturesOfTheViewHaveOneNameRule) {
+  VelmorWindow v(testing_support::sample_program());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !v.s().file.path.empty(); }, 5000));
+  int written = 0;
+  testing_support::on_modal(v.w, [&](QWidget* dlg) {
+    auto* win = dynamic_cast<TPREVIEW_win*>(dlg);
+    if (testing_support::dialog_missing(dlg, "print preview", !win || !QTest::qWaitForWindowExposed(win)))
+      return;
+    QMenuBar* bar = win->findChild<QMenuBar*>();
+    for (const char* item : {"BMP_BTN", "Jpeg_btn"}) {
+      auto* a = win->findChild<QAction*>(QString::fromLatin1(item));
+      QMenu* out = a ? qobject_cast<QMenu*>(a->associatedObjects().value(0)) : nullptr;
+      if (bar && out && testing_support::click_menu_item(bar, out, a)) ++written;
+      QTest::qWait(50);
+    }
+    win->reject();
+  });
+  QToolBar* bar = v.w->findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+  testing_support::click_widget(bar->widgetForAction(v.action("spbtn_print_setup")));
+  ASSERT_EQ(written, 2);
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(v.desk.path())) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"SAMPLE01.bmp", "SAMPLE01.jpg"}));
 }

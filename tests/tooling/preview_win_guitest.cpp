@@ -232,7 +232,7 @@ TEST(Preview, OutputNamesOfBothModes) {
     Fixture f(-1);
     f.win->print_btnClick(2);
     f.win->print_btnClick(3);
-    EXPECT_FALSE(f.file("SAMPLE01.BMP").empty());
+    EXPECT_FALSE(f.file("SAMPLE01.bmp").empty());
     EXPECT_FALSE(f.file("SAMPLE01.jpg").empty());
     // No EMF or DXF of the 3D view.
     EXPECT_FALSE(f.action("META_BTN")->isVisible());

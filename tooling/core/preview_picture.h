@@ -59,7 +59,7 @@ void Draw_preview(TG2& g, TG2_canvas& c, const TPreview_picture& pic, int width,
 
 // The NC file's name without its folder.
 std::string preview_nc_name(const std::string& nc_path);
-// "SAMPLE01-T5.bmp" (mode >= 0) or "SAMPLE01.BMP" (mode -1, the extension replaced); "no-name"
+// "SAMPLE01-T5.bmp" (mode >= 0) or "SAMPLE01.bmp" (mode -1, the extension replaced); "no-name"
 // stands for a missing NC name. `ext` includes the dot.
 std::string preview_output_name(int mode, const std::string& nc_path, int tool_number,
                                 const std::string& ext);

@@ -200,10 +200,10 @@ TEST(PreviewPicture, OutputNames) {
   const Case cases[] = {
       {0, "/home/u/SAMPLE01.NC", ".bmp", "SAMPLE01-T5.bmp"},
       {3, "C:\\nc\\A.B.NC", ".dxf", "A.B-T5.dxf"},
-      {-1, "/home/u/SAMPLE01.NC", ".BMP", "SAMPLE01.BMP"},
+      {-1, "/home/u/SAMPLE01.NC", ".bmp", "SAMPLE01.bmp"},
       {-1, "/home/u/PROG", ".jpg", "PROG.jpg"},
       {0, "", ".bmp", "no-name-T5.bmp"},
-      {-1, "", ".BMP", "no-name.BMP"},
+      {-1, "", ".bmp", "no-name.bmp"},
       // A trail byte 0x5C is no folder separator.
       {-1, "/x/\x83\x5C.NC", ".jpg", "\x83\x5C.jpg"},
   };
