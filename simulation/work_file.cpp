@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kShortData = "ワークデータが途中で終わっています";
 constexpr std::size_t kChunkPoints = 1 << 16;
+// No work of a machining centre reaches this far from the origin (mm).
+constexpr double kCornerMax = 1.0e6;
 
 void put_vec3(std::uint8_t* p, const VEC3& v) {
   put_le_f32(p, v.x);
@@ -165,6 +167,13 @@ bool check_file(Tmat& m, std::ifstream& f, std::uint64_t length, const std::stri
       m.last_error() = name + " read ERR " + err;
       return false;
     }
+    for (const float c : {in.rec.min.x, in.rec.min.y, in.rec.min.z, in.rec.max.x, in.rec.max.y,
+                          in.rec.max.z}) {
+      if (std::fabs(c) > kCornerMax) {
+        m.last_error() = name + " read ERR ワークの座標が範囲外です";
+        return false;
+      }
+    }
     const std::uint64_t expect = static_cast<std::uint64_t>(nx + 1) * (ny + 1) * 12;
     if (grid != in.rec.grid_size || grid != expect) {
       m.last_error() = name + " read ERR 格子データのサイズが合いませんでした";
@@ -173,6 +182,22 @@ bool check_file(Tmat& m, std::ifstream& f, std::uint64_t length, const std::stri
     if (in.grid_pos + grid > length) {
       m.last_error() = name + " read ERR " + kShortData;
       return false;
+    }
+    // Every height is a number: the file is refused before any work is replaced.
+    std::vector<std::uint8_t> buf;
+    for (std::uint64_t k = 0; k < grid; k += kChunkPoints * 12) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kChunkPoints * 12, grid - k));
+      buf.resize(n);
+      if (!read_at(f, in.grid_pos + k, buf.data(), n)) {
+        m.last_error() = name + " read ERR " + kShortData;
+        return false;
+      }
+      for (std::size_t p = 0; p < n; p += 12) {
+        if (!std::isfinite(get_le_f32(&buf[p]))) {
+          m.last_error() = name + " read ERR 格子データに数値でない高さがあります";
+          return false;
+        }
+      }
     }
     works.push_back(in);
     pos = in.grid_pos + grid;
@@ -315,9 +340,8 @@ bool READ_ONE_WORK(Tmat& m, int work, int group_offset, const TWORK_FILE_RECORD&
       const std::uint8_t* p = &buf[k * 12];
       TGRID_POINT& g = w.grid[i + k];
       g.z = get_le_f32(p);
-      // A height that is not a number reads as uncut; no such value enters a grid.
-      if (std::isnan(g.z) || g.z == HUGE_VALF) g.z = w.top_z;
-      if (g.z == -HUGE_VALF) g.z = w.bottom_z;
+      // A height that is not a number (refused by the file's check) never enters a grid.
+      if (!std::isfinite(g.z)) g.z = w.top_z;
       g.mark = get_le_i32(p + 4);
       std::copy(p + 8, p + 12, g.col);
     }
@@ -335,9 +359,9 @@ bool READ_ONE_WORK(Tmat& m, int work, int group_offset, const TWORK_FILE_RECORD&
   return true;
 }
 
-bool LOAD_WORK_DATA(Tmat& m, const fs::path& file, bool append, int& first_new) {
+bool LOAD_WORK_DATA(Tmat& m, const fs::path& file, bool append, int& first_new, bool asked) {
   first_new = -1;
-  if (!append && Check_Any_WORK(m)) {
+  if (!append && !asked && Check_Any_WORK(m)) {
     if (!ask_ok("現在のワークデータを全て削除していいですか？", "INFORMATION Message"))
       return false;
   }

@@ -30,10 +30,12 @@ struct TWORK_FILE_RECORD {
 // Saving modes: 0 all works, 1 the given work, 2 the given work's group, 3 the given work as
 // a jig, 4 as 2 without questions or success message.
 bool SAVE_WORK_DATA(Tmat& m, const std::filesystem::path& file, int mode, int work);
-// Loads a file, replacing the current works (after asking) or appended to them. True when
-// the file was accepted and at least one work was read; `first_new` is the first new work
-// number, -1 when none was taken.
-bool LOAD_WORK_DATA(Tmat& m, const std::filesystem::path& file, bool append, int& first_new);
+// Loads a file, replacing the current works (after asking, unless the caller `asked`) or
+// appended to them. The whole file is read and checked first (sizes, corners, heights): a
+// file refused keeps every work. True when the file was accepted and at least one work was
+// read; `first_new` is the first new work number, -1 when none was taken.
+bool LOAD_WORK_DATA(Tmat& m, const std::filesystem::path& file, bool append, int& first_new,
+                    bool asked = false);
 // Creates work `work` (a free slot) from a record and the grid that follows it in `grid`.
 bool READ_ONE_WORK(Tmat& m, int work, int group_offset, const TWORK_FILE_RECORD& rec,
                    std::istream& grid);

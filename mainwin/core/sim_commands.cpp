@@ -249,16 +249,15 @@ void TVLM_sim_commands::delete_all_works() {
 }
 
 // The question comes first and Cancel keeps the works; so does cancelling the file dialog:
-// only a chosen file replaces them.
+// only a chosen file that passes the load's checks replaces them.
 void TVLM_sim_commands::read_all_works() {
   Tmat& m = *s_.mat;
   const bool any = Check_Any_WORK(m);
   if (any && !ask(kDeleteQuestion)) return;
   fs::path file;
   if (!sim_.choose_work_file(false, "VLM WORK データの読み込み", "", file)) return;
-  if (any) WORK_MEM_FREE_ALL(m);
   int first = -1;
-  LOAD_WORK_DATA(m, file, false, first);
+  LOAD_WORK_DATA(m, file, false, first, true);
   works_changed();
 }
 

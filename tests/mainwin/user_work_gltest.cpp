@@ -8,17 +8,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QWindow>
+#include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "mainwin/file_list_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/system.h"
+#include "simulation/work_file.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
@@ -237,4 +241,78 @@ TEST(UserWork, SaveOverTheProgramKeepsItsLineEnds) {
 
   EXPECT_TRUE(save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, true));
   EXPECT_EQ(testing_support::read_file(dir / "A.NC"), "O1\nG90G0X0Y0\nG01X60.Y4.0 F600Z-1.\nX20.\nM30\n");
+}
+
+namespace {
+
+// Answers the next file dialog with `file`.
+void choose_file_next(QObject* owner, const fs::path& file) {
+  testing_support::on_modal_of<QFileDialog>(owner, [file](QFileDialog* dlg) {
+    dlg->selectFile(plat::path_to_qstring(file));
+    static_cast<QDialog*>(dlg)->accept();
+  });
+}
+
+// The works in use: their corners and every grid height.
+std::vector<float> works_of(const Tmat& m) {
+  std::vector<float> out;
+  for (const TWORK_DATA& w : m.works) {
+    if (!w.in_use) continue;
+    out.insert(out.end(), {w.min.x, w.min.y, w.min.z, w.max.x, w.max.y, w.max.z});
+    for (const TGRID_POINT& g : w.grid) out.push_back(g.z);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ワークデータの読み込み reads and checks the whole file before the works in memory go: a
+// damaged file is refused with its message and every work stays as it was.
+TEST(UserWork, ADamagedWorkFileKeepsTheWorks) {
+  constexpr std::size_t kMinX = 1044 + 8 + 44, kMaxX = kMinX + 12, kGrid = 1044 + 8 + 340;
+  auto f32 = [](std::string& b, std::size_t at, float v) { std::memcpy(&b[at], &v, 4); };
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      {"cut short", [](std::string& b) { b.resize(b.size() - 7); }},
+      {"bad magic", [](std::string& b) { b[0] = 'X'; }},
+      {"min and max swapped", [&](std::string& b) {
+         float lo, hi;
+         std::memcpy(&lo, &b[kMinX], 4);
+         std::memcpy(&hi, &b[kMaxX], 4);
+         f32(b, kMinX, hi);
+         f32(b, kMaxX, lo);
+       }},
+      {"a corner at 1e30", [&](std::string& b) { f32(b, kMaxX, 1e30f); }},
+      {"a height not a number", [&](std::string& b) { f32(b, kGrid + 12 * 5, std::nanf("")); }},
+  };
+  VelmorWindow v(testing_support::sample_program());
+  Tmat& m = *v.s().mat;
+  const std::vector<float> before = works_of(m);
+  ASSERT_FALSE(before.empty()) << "the program's work";
+  const fs::path good = v.work / "good.wok";
+  int first = 0;
+  while (!m.works[first].in_use) ++first;
+  ASSERT_TRUE(SAVE_WORK_DATA(m, good, 4, first));
+  const std::string bytes = testing_support::read_file(good);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = bytes;
+    c.damage(bad);
+    const fs::path file = v.work / "bad.wok";
+    testing_support::write_file(file, bad);
+    testing_support::RealBoxes boxes;
+    boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+    choose_file_next(v.w, file);
+    ASSERT_TRUE(v.menu_item("MM_simulation", "MMW18_READ_ALL_WORKS"));
+    QTest::qWait(20);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.all_answered());
+    EXPECT_EQ(boxes.shown[0].text, "全てのワークデータを削除していいですか？");
+    EXPECT_EQ(boxes.shown[1].text.rfind("ERR : ", 0), 0u) << boxes.shown[1].text;
+    EXPECT_NE(boxes.shown[1].text.find("bad.wok"), std::string::npos);
+    EXPECT_EQ(works_of(m), before);
+  }
 }
