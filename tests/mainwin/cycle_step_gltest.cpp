@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,7 +58,8 @@ const char kTools[] =
     "(VLM N1 \"FLAT\" )\r\n(VLM T1 A1B29C10D20E10F40G10)\r\n(VLM H1 A49B72)\r\n";
 
 // Where the simulation stands after a click: the current line, the tool, the panel's
-// stat_2 and the read-out's Z line (the line that carries the sub-step).
+// stat_2 and the read-out's Z line (the line that carries the sub-step; null where the
+// redraw shows the marker only).
 struct Stop {
   int line;
   double x, y, z;
@@ -112,7 +114,7 @@ struct Cycles {
     EXPECT_NEAR(p[1], st.y, 1e-3);
     EXPECT_NEAR(p[2], st.z, 1e-3);
     EXPECT_EQ(stat_2(), st.stat_2);
-    EXPECT_EQ(view.readout_shown()[2], st.readout_z);
+    if (st.readout_z) EXPECT_EQ(view.readout_shown()[2], st.readout_z);
   }
   void walk(QPushButton* b, const std::vector<Stop>& stops) {
     for (std::size_t i = 0; i < stops.size(); ++i) {
@@ -179,6 +181,120 @@ TEST(CycleSubStep, StepToNextStopStopsAtEachHolesPositioningApproachBottomAndRet
              {9, 50, 30, 20, "G49     G40    ", "Z -12.000"},
              {10, 60, 30, 20, "G49     G40    (FF)", "Z 20.000 (FF) (32.000)"},
          });
+}
+
+// Whether the shown picture has anything but the background within 2 pixels of `at`.
+bool drawn_near(VelmorWindow& v, QPoint at) {
+  const QImage img = v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
+  const QRgb bg = img.pixel(1, 1);
+  const qreal dpr = v.view()->devicePixelRatio();
+  const QPoint p(static_cast<int>(at.x() * dpr), static_cast<int>(at.y() * dpr));
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
+  return false;
+}
+
+// The grid point of the work nearest to (x, y).
+const TGRID_POINT& grid_at(const TWORK_DATA& k, float x, float y) {
+  const int i = std::clamp(static_cast<int>(std::lround((x - k.min.x) / k.step_x)), 0, k.nx);
+  const int j = std::clamp(static_cast<int>(std::lround((y - k.min.y) / k.step_y)), 0, k.ny);
+  return k.grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(k.nx + 1) +
+                static_cast<std::size_t>(i)];
+}
+
+// Inside a cycle's block a full redraw shows the sub-moves made so far and none to come, a
+// pick of one of them gives the line after the cycle's, and ＜ and the listing's Up go back
+// to the state before the cycle's line.
+TEST(CycleSubStep, InsideACycleTheViewShowsWhatIsMadeAndBackStepsGoBeforeTheLine) {
+  Cycles c(false);
+  c.s.disp.VIS_TOOL = 0;  // nothing over the lines probed
+  c.s.disp.VIS_BOUNDARY = 0;
+  c.v.key(Qt::Key_2, Qt::ControlModifier);  // seen from the front: X across, Z up
+  TListPanel& list = *c.v.w->listing().panel();
+  TNcdRow* row8 = nullptr;
+  for (int i = 0; i < 50 && !row8; ++i)
+    if (list.row(i)->bytes().find("       9 : ") != std::string::npos) row8 = list.row(i);
+  ASSERT_TRUE(row8);
+  // Line 8 from a click on its row, the drawn path cleared there, down to the first peck.
+  const auto into_first_peck = [&] {
+    testing_support::click_widget(row8, Qt::LeftButton, {},
+                                  QPoint(list.list()->prefix_x + 10, row8->height() / 2));
+    ASSERT_EQ(c.d.pos.cur_line, 8);
+    c.click(c.panel.Btn02_Clear);
+    for (int i = 0; i < 3; ++i) c.click(c.panel.Btn16_step2);
+    ASSERT_EQ(c.d.pos.cur_line, 9);
+    ASSERT_NEAR(c.d.exec.cur.z, -3, 1e-6);
+  };
+  into_first_peck();
+  c.v.key(Qt::Key_A, Qt::ControlModifier);  // fitted: a full redraw
+  QTest::qWait(20);
+  EXPECT_TRUE(drawn_near(c.v, c.v.project(50, 30, -1.5)));  // the first peck
+  EXPECT_FALSE(drawn_near(c.v, c.v.project(50, 30, -8)));   // the pecks to come
+  const Stop before_line{8, 30, 10, 20, "G49     G40    ", nullptr};
+  c.click(c.panel.Btn06_Bstep);
+  c.expect_at(before_line);
+  EXPECT_FALSE(drawn_near(c.v, c.v.project(50, 30, -1.5)));
+  // The listing's Up from inside the cycle: the same state.
+  into_first_peck();
+  testing_support::key_to(row8, Qt::Key_Up);
+  EXPECT_EQ(c.d.pos.cur_line, 8);
+  EXPECT_EQ(NCD_cycle_sub_steps(c.d), 0);
+  EXPECT_NEAR(c.d.exec.cur.x, 30, 1e-6);
+  EXPECT_NEAR(c.d.exec.cur.z, 20, 1e-6);
+  EXPECT_TRUE(c.starred(8));
+  EXPECT_EQ(c.stat_2(), before_line.stat_2);
+  // A pick of the peck made: the line after the cycle's, 10, reached as a pick reaches it.
+  into_first_peck();
+  c.v.key(Qt::Key_A, Qt::ControlModifier);
+  QTest::qWait(20);
+  QTest::mouseClick(c.v.view(), Qt::RightButton, Qt::ControlModifier, c.v.project(50, 30, -1.5));
+  EXPECT_EQ(c.d.pos.cur_line, 10);
+  EXPECT_EQ(NCD_cycle_sub_steps(c.d), 0);
+  // PLAY from inside the cycle runs on to the program's end.
+  into_first_peck();
+  c.click(c.panel.Btn01_play);
+  EXPECT_EQ(c.d.pos.block_count, c.d.pos.total_blocks);
+  EXPECT_EQ(c.d.exec.status, NCD_ST_ERROR);
+}
+
+// With the works shown, the cycles stepped sub-move by sub-move cut the work as they go and
+// leave it exactly as the high-speed run, which takes each line whole (here from inside the
+// first hole's block, where ＞ left it).
+TEST(CycleSubStep, TheWorksCutSubMoveBySubMoveEndAsWhenEachLineRunsWhole) {
+  std::vector<float> stepped, whole;
+  {
+    Cycles c(true);
+    const TWORK_DATA& k = c.s.mat->works[0];
+    ASSERT_TRUE(k.in_use);
+    Goto_NCD_line(c.d, 4);
+    std::vector<double> pecks;  // the depths cut at the first peck hole as the feeds reach them
+    for (int i = 0; i < 60 && !(c.d.pos.cur_line == 10 && NCD_cycle_sub_steps(c.d) == 0); ++i) {
+      c.click(c.panel.Btn16_step2);
+      const NCD_EXEC& e = c.d.exec;
+      if (NCD_cycle_sub_steps(c.d) > 0 && std::fabs(e.cur.x - 50) < 1e-6 &&
+          (e.cyc.kind == 2 || e.cyc.kind == 53)) {
+        pecks.push_back(e.cur.z);
+        EXPECT_NEAR(grid_at(k, 50, 30).z, e.cur.z, 1e-4);
+      }
+    }
+    ASSERT_EQ(c.d.pos.cur_line, 10);
+    EXPECT_EQ(pecks, (std::vector<double>{-3, -8, -12}));
+    for (const TGRID_POINT& p : k.grid) stepped.push_back(p.z);
+  }
+  {
+    Cycles c(true);
+    Goto_NCD_line(c.d, 4);
+    c.click(c.panel.Btn16_step2);
+    c.click(c.panel.Btn16_step2);
+    ASSERT_EQ(NCD_cycle_sub_steps(c.d), 2);
+    c.click(c.panel.Btn18_Hispd);
+    const TWORK_DATA& k = c.s.mat->works[0];
+    EXPECT_NEAR(grid_at(k, 60, 30).z, -12, 1e-4) << "the run went through the last hole";
+    for (const TGRID_POINT& p : k.grid) whole.push_back(p.z);
+  }
+  ASSERT_FALSE(stepped.empty());
+  EXPECT_EQ(stepped, whole);
 }
 
 }  // namespace
