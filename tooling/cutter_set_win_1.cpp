@@ -115,6 +115,13 @@ Tcutter_set_win::Tcutter_set_win(Ttooling_host& host, Tcolor_chooser& colors,
 
 Tcutter_set_win::~Tcutter_set_win() = default;
 
+void Tcutter_set_win::reject() {
+  if (plat::message_box("保存せずにクローズします", "保存せずに閉じる",
+                        plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_SYSTEMMODAL) ==
+      plat::IDOK)
+    QDialog::reject();
+}
+
 QLineEdit* Tcutter_set_win::size_edit(const char* name) {
   auto* e = new QLineEdit(this);
   e->setObjectName(QString::fromLatin1(name));
@@ -380,12 +387,7 @@ void Tcutter_set_win::build() {
     get_status();
     accept();
   });
-  connect(Button1, &QPushButton::clicked, this, [this] {
-    if (plat::message_box("保存せずにクローズします", "保存せずに閉じる",
-                          plat::MB_OKCANCEL | plat::MB_ICONQUESTION | plat::MB_SYSTEMMODAL) ==
-        plat::IDOK)
-      reject();
-  });
+  connect(Button1, &QPushButton::clicked, this, [this] { reject(); });
   connect(T_number, &QComboBox::activated, this, [this] { T_numberChange(); });
   connect(T_updown, &QScrollBar::valueChanged, this, [this] {
     if (ready_) T_updownChange();

@@ -63,6 +63,10 @@ class Tcutter_set_win : public QDialog, public Ttool_settings_window {
   const THOLDER& holder() const { return holder_; }
   int selected_slot() const;
 
+  // 設定中止, Escape and the window's close: the window closes without saving only after
+  // "保存せずにクローズします" is answered OK.
+  void reject() override;
+
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;
   void showEvent(QShowEvent* e) override;

@@ -29,6 +29,7 @@
 #include "tests/support/test_support.h"
 #include "tests/support/velmor_window.h"
 #include "tests/tabulon/user_drop.h"
+#include "tooling/cutter_set_win_1.h"
 
 namespace fs = std::filesystem;
 using testing_support::BoxAnswer;
@@ -315,4 +316,31 @@ TEST(UserWork, ADamagedWorkFileKeepsTheWorks) {
     EXPECT_NE(boxes.shown[1].text.find("bad.wok"), std::string::npos);
     EXPECT_EQ(works_of(m), before);
   }
+}
+
+// Escape in 工具の設定 asks as 設定中止 does: Cancel keeps the window with its edits, OK
+// closes it without saving.
+TEST(UserWork, EscapeInTheToolSettingsAsksFirst) {
+  VelmorWindow v(testing_support::sample_program());
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Cancel));
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  bool shown = false, stayed = false;
+  testing_support::on_modal_of<Tcutter_set_win>(v.w, [&](Tcutter_set_win* d) {
+    shown = true;
+    if (!QTest::qWaitForWindowExposed(d)) return;
+    VelmorWindow::activate(d);
+    QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+    QTest::qWait(20);
+    stayed = d->isVisible();
+    if (stayed) QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+    QTest::qWait(20);
+    if (d->isVisible()) d->done(QDialog::Rejected);
+  });
+  v.action("menu_tool_set")->trigger();
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_TRUE(boxes.all_answered());
+  for (const auto& b : boxes.shown) EXPECT_EQ(b.text, "保存せずにクローズします");
 }
