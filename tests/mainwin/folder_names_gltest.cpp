@@ -15,18 +15,14 @@
 #include "mainwin/other_exec_win_1.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
+#include "tests/support/user_typing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::click_widget;
+using testing_support::type_text;
 using testing_support::VelmorWindow;
-
-// Types `text` where the keyboard of `win` is, key by key through the window system.
-void type_text(QWindow* win, const QString& text) {
-  for (const QChar c : text)
-    QTest::sendKeyEvent(QTest::Click, win, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 TEST(VelmorChooser, AFolderNamedOutsideShiftJisOpensAndStaysInTheHistory) {
   VelmorWindow v;

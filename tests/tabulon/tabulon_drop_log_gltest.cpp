@@ -1,6 +1,5 @@
 // tabulon's window as its user meets it: folders with names that Shift-JIS cannot hold,
-// a close during a conversion, writes beyond the file-size limit, and what the log of a
-// drop says.
+// writes beyond the file-size limit, and what the log of a drop says.
 #include <sys/resource.h>
 
 #include <QDialogButtonBox>
@@ -9,19 +8,15 @@
 
 #include "platform/core/cp932.h"
 #include "tests/tabulon/tabulon_window.h"
+#include "tests/support/user_typing.h"
 
 namespace {
 
 using namespace tabulon_testing;
+using testing_support::type_text;
 
 // A Korean syllable: a character that CP932 cannot hold.
 const std::string kHan = "\xED\x95\x9C";
-
-// Types `text` where the keyboard is, key by key through the window system.
-void type_text(QWindow* win, const QString& text) {
-  for (const QChar c : text)
-    QTest::sendKeyEvent(QTest::Click, win, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
 
 // The files of a folder, by name.
 std::vector<std::string> names_in(const fs::path& folder) {
@@ -89,34 +84,6 @@ TEST_F(TabulonMain, AFolderNamedOutsideShiftJisIsUsedFromTheIniTheChooserAndTheF
   EXPECT_EQ(child<QLineEdit>(*w, "D_ncd_output_dir")->text(), plat::path_to_qstring(typed));
   EXPECT_EQ(child<QLineEdit>(*w, "D_vlm_chk_dir")->text(), plat::path_to_qstring(chk));
   w->close();
-}
-
-// A close asked for while a conversion runs stops it soon, as Escape does, and the window
-// closes then; nothing is written.
-TEST_F(TabulonMain, ClosingTheWindowStopsAConversion) {
-  write_file(dir / "0_TB_datas" / "def.txt",
-             "#TB heavy\r\n#EXT .NCD\r\n%PRE-CONV = s/(A|AA)+$/X/\r\n#TB-END\r\n");
-  std::string heavy;
-  for (int i = 0; i < 3000; ++i) heavy += std::string(20, 'A') + "C\r\n";
-  write_file(dir / "HEAVY.nc", heavy);
-  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
-  auto w = show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  QWindow* win = w->windowHandle();
-  bool sent = false;
-  QObject::connect(w.get(), &QWidget::windowTitleChanged, w.get(), [&](const QString& t) {
-    if (sent || !t.startsWith(plat::to_qstring("読込"))) return;
-    sent = true;
-    QMetaObject::invokeMethod(w.get(), [win] { win->close(); }, Qt::QueuedConnection);
-  });
-  user_drop(*w, {dir / "HEAVY.nc"});
-  const std::string said = "ウィンドウを閉じるため中断しました ( ";
-  const std::string text = log(*w);
-  const std::size_t at = text.find(said);
-  ASSERT_NE(at, std::string::npos) << text;
-  EXPECT_LT(std::stoi(text.substr(at + said.size())), 1000) << text;
-  EXPECT_TRUE(fs::is_empty(dir / "chk"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !w->isVisible(); }));
 }
 
 // Beyond the file-size limit a write fails as on a full disk: the drop says why, the old

@@ -103,9 +103,9 @@ TEST_F(TabulonMain, AGoneDefinitionNameGivesWayToTheFirst) {
 }
 
 // Escape stops a conversion soon, whatever its rules cost a line, and a close asked for while
-// it runs closes the window once it has stopped; nothing is written. Dropped from a window
-// that has the keyboard (a file manager's), the window takes the keyboard, so that the
-// Escape typed meanwhile reaches it.
+// it runs closes the window once it has stopped; a close alone stops it as soon. Nothing is
+// written. Dropped from a window that has the keyboard (a file manager's), the window takes
+// the keyboard, so that the Escape typed meanwhile reaches it.
 TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
   // a rule that costs the engine much on every line
   write_file(dir / "0_TB_datas" / "def.txt",
@@ -114,8 +114,18 @@ TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
   for (int i = 0; i < 3000; ++i) heavy += std::string(20, 'A') + "C\r\n";
   write_file(dir / "HEAVY.nc", heavy);
   write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
-  for (const bool source_has_keyboard : {false, true}) {
-    SCOPED_TRACE(source_has_keyboard ? "typed where the keyboard is" : "sent to the window");
+  struct Case {
+    const char* name;
+    bool source_has_keyboard;
+    bool escape;  // pressed before the close
+    const char* said;
+  } cases[] = {
+      {"sent to the window", false, true, "ESC キーで中断しました ( "},
+      {"typed where the keyboard is", true, true, "ESC キーで中断しました ( "},
+      {"a close alone", false, false, "ウィンドウを閉じるため中断しました ( "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     auto w = show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     QWindow* win = w->windowHandle();
@@ -130,17 +140,17 @@ TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
           w.get(),
           [&] {
             // the keyboard goes where the window system hands it, which takes a moment
-            if (source_has_keyboard)
+            if (c.source_has_keyboard)
               QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == win; }, 1000);
-            keys = source_has_keyboard ? QGuiApplication::focusWindow() : win;
-            QTest::keyClick(keys ? keys : win, Qt::Key_Escape);
+            keys = c.source_has_keyboard ? QGuiApplication::focusWindow() : win;
+            if (c.escape) QTest::keyClick(keys ? keys : win, Qt::Key_Escape);
             win->close();
           },
           Qt::QueuedConnection);
     });
-    user_drop(*w, {dir / "HEAVY.nc"}, source_has_keyboard);
+    user_drop(*w, {dir / "HEAVY.nc"}, c.source_has_keyboard);
     EXPECT_EQ(keys, win);
-    const std::string said = "ESC キーで中断しました ( ";
+    const std::string said = c.said;
     const std::string text = log(*w);
     const std::size_t at = text.find(said);
     ASSERT_NE(at, std::string::npos) << text;
