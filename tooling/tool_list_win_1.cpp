@@ -130,7 +130,10 @@ class TTOOL_LIST_win::HtmlPictures : public Ttool_list_html_host {
                     std::string& jpeg) override {
     std::shared_ptr<const TG2_picture> pic;
     plat::EscapeWatch esc;
-    if (!w_.host_.draw_ZU_of_TOOL(seg, wd, ht, w_.o_.white, pic)) return false;
+    if (!w_.host_.draw_ZU_of_TOOL(seg, wd, ht, w_.o_.white, pic)) {
+      stop_ = esc.seen() || plat::escape_pressed();  // the run stopped by Escape
+      return false;
+    }
     QImage img(wd, ht, QImage::Format_RGB32);
     img.fill(Qt::white);
     QPainter p(&img);

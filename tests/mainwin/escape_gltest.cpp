@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWindow>
 #include <functional>
+#include <map>
 
 #include "mainwin/list_panel_1.h"
 #include "mainwin/velmor_1.h"
@@ -226,8 +227,19 @@ TEST(Escape, APressWhileTheExportRunsStopsIt) {
   EXPECT_TRUE(pressed);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], "全てのワークを初期状態に戻していいですか？");
-  EXPECT_FALSE(fs::exists(v.desk / "S" / "index.htm"));
+  EXPECT_FALSE(fs::exists(v.desk / "S"));
   // The next export, with no press, is whole.
   EXPECT_EQ(export_pages(v).size(), 2u);
   EXPECT_TRUE(fs::exists(v.desk / "S" / "index.htm"));
+  // Stopped over it, an export leaves that one as it was: no picture of the stopped tool.
+  auto files = [&v] {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(v.desk / "S"))
+      m[e.path().filename().string()] = testing_support::read_file(e.path());
+    return m;
+  };
+  const auto whole = files();
+  export_pages(v, [](QWidget* list) { QTest::keyClick(list->windowHandle(), Qt::Key_Escape); });
+  EXPECT_EQ(files(), whole);
+  EXPECT_EQ(std::distance(fs::directory_iterator(v.desk.path()), fs::directory_iterator()), 1);
 }

@@ -259,7 +259,7 @@ TEST(ToolListWin, PathExportAsksFirstMovesBelowTheMainWindowAndStopsOnEscape) {
     bool top_picture;
   };
   const Case cases[] = {{plat::IDCANCEL, -1, {}, false},
-                        {plat::IDOK, 2, {-1, 0}, true},
+                        {plat::IDOK, 2, {-1, 0}, false},
                         {plat::IDOK, -1, {-1, 0, 1}, true}};
   for (const Case& c : cases) {
     testing_support::TempDir desk;
@@ -294,11 +294,13 @@ TEST(ToolListWin, PathExportAsksFirstMovesBelowTheMainWindowAndStopsOnEscape) {
     EXPECT_EQ(boxes.shown.front().text, "全てのワークを初期状態に戻していいですか？");
     EXPECT_EQ(host.segs, c.segs);
     const std::filesystem::path dir = desk / "SAMPLE01";
-    EXPECT_EQ(std::filesystem::exists(dir), c.answer == plat::IDOK);
-    EXPECT_EQ(std::filesystem::exists(dir / "P_CL_TOP.jpg"), c.top_picture);
-    EXPECT_EQ(std::filesystem::exists(dir / "index.htm"), c.escape_at < 0 && c.answer == plat::IDOK);
-    if (c.answer == plat::IDOK) {
-      EXPECT_EQ(w.y(), 311);  // just below the main window
+    // A stopped export leaves nothing: the folder comes only with the whole export.
+    EXPECT_EQ(std::filesystem::exists(dir), c.top_picture);
+    EXPECT_EQ(std::filesystem::exists(dir / "index.htm"), c.top_picture);
+    if (c.answer == plat::IDOK) EXPECT_EQ(w.y(), 311);  // just below the main window
+    if (c.escape_at >= 0)
+      EXPECT_EQ(plat::from_qstring(w.windowTitle()), "html データの出力を中断しました");
+    if (c.top_picture) {
       QImage img;
       ASSERT_TRUE(img.load(plat::path_to_qstring(dir / "P_CL_TOP.jpg"), "JPEG"));
       EXPECT_EQ(img.size(), QSize(320, 240));

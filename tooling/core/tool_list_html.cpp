@@ -41,7 +41,9 @@ Card_html card_html(const TLIST_ITEMS& it, int n, const TTOOL_LIST_options& o) {
 
 class Writer {
  public:
-  Writer(fs::path folder, Ttool_list_html_result& r) : folder_(std::move(folder)), r_(r) {}
+  // Writes into `folder`; a failure names the file in `shown`, where the export goes.
+  Writer(fs::path folder, fs::path shown, Ttool_list_html_result& r)
+      : folder_(std::move(folder)), shown_(std::move(shown)), r_(r) {}
   // A page is a line list: one CR LF after its last line.
   bool page(const std::string& name, const std::string& text) {
     return file(name, text + CRLF);
@@ -51,7 +53,7 @@ class Writer {
     std::string err;
     if (!plat::write_file_replacing(target, bytes, &err)) {
       plat::message_box("ファイルを書き込めませんでした。\r\n" +
-                            plat::utf8_to_cp932(target.string()) + "\r\n" +
+                            plat::utf8_to_cp932((shown_ / name).string()) + "\r\n" +
                             plat::utf8_to_cp932(err),
                         "Error", plat::MB_OK | plat::MB_ICONSTOP);
       return false;
@@ -61,8 +63,70 @@ class Writer {
   }
 
  private:
-  fs::path folder_;
+  fs::path folder_, shown_;
   Ttool_list_html_result& r_;
+};
+
+void error_box(const std::string& text, const fs::path& path) {
+  plat::message_box(text + "\r\n" + plat::utf8_to_cp932(path.string()), "Error",
+                    plat::MB_OK | plat::MB_ICONSTOP);
+}
+
+// The export is made in a hidden folder beside its folder and takes the folder's place only
+// when it is complete: an export stopped or failed on the way leaves no file of its own and
+// an earlier export there whole.
+class Staging {
+ public:
+  Staging(const fs::path& folder, Ttool_list_html_host& host)
+      : folder_(folder), host_(host),
+        work_(folder.parent_path() / ("." + folder.filename().string() + ".vlm-export")),
+        old_(folder.parent_path() / ("." + folder.filename().string() + ".vlm-old")) {}
+  ~Staging() {
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+    if (done_) return;
+    host_.set_caption(host_.stop_asked() ? "html データの出力を中断しました"
+                                         : "html データの出力に失敗しました");
+  }
+  const fs::path& folder() const { return work_; }
+  // A new empty folder to write into.
+  bool open() {
+    std::error_code ec;
+    fs::remove_all(work_, ec);
+    if (fs::exists(folder_, ec) && !fs::is_directory(folder_, ec)) return false;
+    return fs::create_directories(work_, ec) && fs::is_directory(work_, ec);
+  }
+  // The complete export in the folder's place; the earlier one goes only once it is there.
+  // What the folder holds besides the files of this export moves along.
+  bool commit() {
+    std::error_code ec;
+    fs::remove_all(old_, ec);
+    const bool had = fs::exists(folder_, ec);
+    if (had) {
+      for (const auto& e : fs::directory_iterator(folder_, ec)) {
+        const fs::path to = work_ / e.path().filename();
+        std::error_code one;
+        if (!fs::exists(to, one)) fs::rename(e.path(), to, one);
+      }
+      fs::rename(folder_, old_, ec);
+      if (ec) return false;
+    }
+    fs::rename(work_, folder_, ec);
+    if (ec) {
+      std::error_code back;
+      if (had) fs::rename(old_, folder_, back);
+      return false;
+    }
+    fs::remove_all(old_, ec);
+    done_ = true;
+    return true;
+  }
+
+ private:
+  fs::path folder_;
+  Ttool_list_html_host& host_;
+  fs::path work_, old_;
+  bool done_ = false;
 };
 
 }  // namespace
@@ -176,15 +240,12 @@ Ttool_list_html_result output_TOOL_LIST_HTML(const TTOOL_LIST_model& m,
       return r;
   }
   r.folder = tool_list_html_folder(desktop, p.nc_file_name);
-  std::error_code ec;
-  fs::create_directories(r.folder, ec);
-  if (!fs::is_directory(r.folder, ec)) {
-    plat::message_box("フォルダを作成できませんでした。\r\n" +
-                          plat::utf8_to_cp932(r.folder.string()),
-                      "Error", plat::MB_OK | plat::MB_ICONSTOP);
+  Staging staging(r.folder, host);
+  if (!staging.open()) {
+    error_box("フォルダを作成できませんでした。", r.folder);
     return r;
   }
-  Writer w(r.folder, r);
+  Writer w(staging.folder(), r.folder, r);
   if (path_mode) host.before_path_pictures();
 
   const std::string& head = tool_list_html_head();
@@ -260,6 +321,10 @@ Ttool_list_html_result output_TOOL_LIST_HTML(const TTOOL_LIST_model& m,
   } else {
     top += "</TABLE>\r\n</BODY>\r\n</HTML>";
     if (!w.page("index.htm", top)) return r;
+  }
+  if (!staging.commit()) {
+    error_box("出力フォルダを置き換えられませんでした。", r.folder);
+    return r;
   }
   deb_log("index.htm を出力しました");
   deb_log(" html データの出力は終了しました");

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <csignal>
+#include <map>
 #include <set>
+#include <sys/resource.h>
 
 #include "platform/core/cp932.h"
 #include "platform/core/msgbox.h"
@@ -75,6 +78,8 @@ class FakePictures : public Ttool_list_html_host {
   bool cutting_on() override { return cutting; }
   void reset_works() override { ++resets; }
   void before_path_pictures() override { ++moved; }
+  void set_caption(const std::string& text) override { caption = text; }
+  std::string caption;
   bool cutting = false, stop = false;
   int escape_at = 0, abort_at = 0, paths = 0, resets = 0, moved = 0;
   std::vector<int> tools, segs;
@@ -220,7 +225,9 @@ TEST(ToolListHtml, PathModeOfTwoUses) {
   EXPECT_EQ(boxes.shown[0].text, "全てのワークを初期状態に戻していいですか？");
 }
 
-TEST(ToolListHtml, WhatIsLeftOnDiskWhenTheExportStops) {
+// An export stopped or failed on the way writes nothing where the export goes: the earlier
+// export in the folder stays whole, and no folder of its own is left beside it.
+TEST(ToolListHtml, AStoppedOrFailedExportLeavesTheEarlierOneWhole) {
   struct Case {
     const char* what;
     bool cutting;
@@ -228,41 +235,85 @@ TEST(ToolListHtml, WhatIsLeftOnDiskWhenTheExportStops) {
     int escape_at;  // the picture run that Escape ends early
     int abort_at;   // the picture run that the cutting engine aborts
     bool empty_list;
-    bool folder_blocked;  // a directory stands where index.htm goes
-    std::set<std::string> files;
+    bool disk_full;  // files may grow to 20 bytes only
+    const char* caption;
   };
   const Case cases[] = {
-      {"cancel", true, plat::IDCANCEL, 0, 0, false, false, {}},
-      {"empty list", false, plat::IDOK, 0, 0, true, false, {}},
+      {"cancel", true, plat::IDCANCEL, 0, 0, false, false, ""},
+      {"empty list", false, plat::IDOK, 0, 0, true, false, ""},
       {"escape at the second picture", false, plat::IDOK, 2, 0, false, false,
-       {"P_CL_TOP.jpg", "P_CL_0.jpg"}},
-      {"abort at the second picture", false, plat::IDOK, 0, 2, false, false, {"P_CL_TOP.jpg"}},
-      {"failed write", false, plat::IDOK, 0, 0, false, true,
-       {"P_CL_TOP.jpg", "P_CL_0.jpg", "P_CL_1.jpg", "P_TL_0.jpg", "P_TL_1.jpg", "P_0.htm",
-        "P_1.htm", "P_MENU.htm", "P_TOP.htm", "index.htm"}},
+       "html データの出力を中断しました"},
+      {"abort at the second picture", false, plat::IDOK, 0, 2, false, false,
+       "html データの出力に失敗しました"},
+      {"disk full", false, plat::IDOK, 0, 0, false, true, "html データの出力に失敗しました"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir desk;
+    const fs::path dir = desk / "SAMPLE01";
+    std::map<std::string, std::string> earlier;
+    {  // a complete export of the same program, and a note of the user's beside its files
+      Fixture f;
+      f.o.use_turn = true;
+      f.o.print_at_path = true;
+      f.build();
+      FakePictures pics;
+      plat::ScriptedMessageBoxes boxes;
+      ASSERT_TRUE(output_TOOL_LIST_HTML(f.m, f.o, f.p, desk.path(), "old", pics).finished);
+      testing_support::write_file(dir / "memo.txt", "mine");
+      for (const std::string& n : files_in(dir)) earlier[n] = testing_support::read_file(dir / n);
+    }
     Fixture f;
     f.o.use_turn = true;
     f.o.print_at_path = true;
     if (c.empty_list) f.p.uses.clear();
     f.build();
-    const fs::path dir = desk / "SAMPLE01";
-    if (c.folder_blocked) fs::create_directories(dir / "index.htm");
     FakePictures pics;
     pics.cutting = c.cutting;
     pics.escape_at = c.escape_at;
     pics.abort_at = c.abort_at;
     plat::ScriptedMessageBoxes boxes;
     boxes.answer(c.answer);
-    const Ttool_list_html_result r = output_TOOL_LIST_HTML(f.m, f.o, f.p, desk.path(), "", pics);
-    EXPECT_FALSE(r.finished) << c.what;
-    EXPECT_EQ(files_in(dir), c.files) << c.what;
-    if (c.folder_blocked) {
-      ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_NE(boxes.shown[0].text.find("index.htm"), std::string::npos);
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    if (c.disk_full) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit small = was;
+      small.rlim_cur = 20;
+      setrlimit(RLIMIT_FSIZE, &small);
     }
-    if (!c.folder_blocked && c.answer != plat::IDCANCEL) EXPECT_TRUE(boxes.shown.empty()) << c.what;
+    const Ttool_list_html_result r = output_TOOL_LIST_HTML(f.m, f.o, f.p, desk.path(), "new", pics);
+    setrlimit(RLIMIT_FSIZE, &was);
+    EXPECT_FALSE(r.finished);
+    std::map<std::string, std::string> now;
+    for (const std::string& n : files_in(dir)) now[n] = testing_support::read_file(dir / n);
+    EXPECT_EQ(now, earlier);
+    EXPECT_EQ(files_in(desk.path()), std::set<std::string>{"SAMPLE01"});
+    EXPECT_EQ(pics.caption, c.caption);
+    if (c.disk_full) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_NE(boxes.shown[0].text.find("SAMPLE01/P_0.htm"), std::string::npos)
+          << boxes.shown[0].text;
+    } else if (c.answer != plat::IDCANCEL) {
+      EXPECT_TRUE(boxes.shown.empty());
+    }
   }
+}
+
+// A complete export takes the earlier one's place; what the folder held besides the
+// export's files stays.
+TEST(ToolListHtml, ACompleteExportReplacesTheEarlierOne) {
+  TempDir desk;
+  const fs::path dir = desk / "SAMPLE01";
+  fs::create_directories(dir);
+  testing_support::write_file(dir / "memo.txt", "mine");
+  testing_support::write_file(dir / "index.htm", "old");
+  Fixture f;
+  f.build();
+  FakePictures pics;
+  plat::ScriptedMessageBoxes boxes;
+  ASSERT_TRUE(output_TOOL_LIST_HTML(f.m, f.o, f.p, desk.path(), "", pics).finished);
+  EXPECT_EQ(testing_support::read_file(dir / "memo.txt"), "mine");
+  EXPECT_NE(testing_support::read_file(dir / "index.htm"), "old");
+  EXPECT_EQ(files_in(desk.path()), std::set<std::string>{"SAMPLE01"});
 }
