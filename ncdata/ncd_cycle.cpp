@@ -401,7 +401,7 @@ void start_cycle(NCD_DATA& d, const NCD_LINE& rec, const NCD_LINE_WORDS& w) {
   c.mask = e.mask;
   c.x = w.x;
   c.y = w.y;
-  c.z = w.z;
+  if (lf & NCD_WF_Z) c.z = w.z;  // the cycle's Z stays for the blocks that give none
   c.has_x = lf & NCD_WF_X;
   c.has_y = lf & NCD_WF_Y;
   c.has_z = lf & NCD_WF_Z;

@@ -170,6 +170,9 @@ TEST(CycleSubStep, StepToNextStopStopsAtEachHolesPositioningApproachBottomAndRet
              {5, 10, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"},
              {5, 10, 10, 2, "G49     G40    ", "Z -5.000"},
              {6, 20, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},
+             // already at R: on to the bottom; once done the read-out keeps the cycle's Z
+             {6, 20, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"},
+             {6, 20, 10, 2, "G49     G40    ", "Z -5.000"},
          });
   // The pecks go by in one step, down to the bottom.
   Goto_NCD_line(c.d, 8);
