@@ -32,6 +32,7 @@ void new_program(TSession& s, TVLM_ui& ui) {
   s.file.source_bytes.clear();
   s.file.partial = false;
   s.file.crlf = true;
+  s.file.bom = false;
   s.file.edited = false;
   s.tool_defs.clear();
   forget_pick(*s.mat);

@@ -45,6 +45,16 @@ std::optional<fs::path> side_file(const fs::path& nc_file, const char* ext) {
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// The UTF-8 byte-order mark some editors put at a file's start: no text of the program.
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Passes over the mark at the start of `bytes`; true when it was there.
+bool skip_utf8_mark(std::string_view& bytes) {
+  if (!bytes.starts_with(kUtf8Mark)) return false;
+  bytes.remove_prefix(kUtf8Mark.size());
+  return true;
+}
+
 // The line (1-based) that holds byte `pos`.
 int line_of(std::string_view bytes, std::size_t pos) {
   int line = 1;
@@ -211,9 +221,11 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   bool first_piece = true;
   // The file's own line ends: those of its first line (CR LF when it has none).
   bool crlf = true, eol_seen = false;
+  bool bom = false;
   std::string_view piece;
   while (pieces.next(piece)) {
     if (!first_piece && plat::escape_pressed()) return abandon("読み込みを中断しました。");
+    if (first_piece) bom = skip_utf8_mark(piece);
     first_piece = false;
     if (!eol_seen) {
       const std::size_t e = piece.find_first_of("\r\n");
@@ -273,6 +285,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   Clear_NCD(*s.spare);
   s.file.source_bytes = std::move(source_bytes);
   s.file.crlf = crlf;
+  s.file.bom = bom;
   s.file.edited = false;
   forget_pick(*s.mat);  // the pick belonged to the program before
   ui.view().gl_reset_view();
@@ -314,6 +327,8 @@ bool insert_NCD(TSession& s, TVLM_ui& ui, const fs::path& file, bool at_cur) {
   fs::path found;
   std::string bytes;
   if (!read_nc_file(ui, file, found, bytes)) return false;
+  // The inserted file's mark belongs to no line of the program.
+  if (bytes.starts_with(kUtf8Mark)) bytes.erase(0, kUtf8Mark.size());
   plat::BusyGuard busy;
   const std::string name = cp_name(found);
   std::string upper = name;
@@ -395,6 +410,7 @@ bool save_NCD_text(const TSession& s, const fs::path& file, bool crlf, std::stri
   return plat::write_file_replacing(
       file,
       [&](std::ostream& out) {
+        if (s.file.bom) out.write(kUtf8Mark.data(), static_cast<std::streamsize>(kUtf8Mark.size()));
         for (int i = 0; i < d.line_count; ++i) {
           if (i >= skip_first && i <= skip_last) continue;
           std::string_view text = get_NCD_line_view(d, i);

@@ -35,7 +35,8 @@ bool save_NST_list(TSession& s);
 bool save_NST_list(TSession& s, const std::filesystem::path& nc_file, std::string* err = nullptr);
 
 // Writes the program's lines, each followed by CR LF (crlf) or LF: an unedited line with its
-// file's own bytes, every other line as stored.
+// file's own bytes, every other line as stored; first the UTF-8 byte-order mark when the
+// program's file began with one (a load passes over it).
 // Lines skip_first..skip_last (0-based) are left out when given.
 bool save_NCD_text(const TSession& s, const std::filesystem::path& file, bool crlf,
                    std::string* err = nullptr, int skip_first = -1, int skip_last = -1);

@@ -39,6 +39,7 @@ struct TVLM_file_state {
   std::string caption;     // the main window's caption
   bool partial = false;    // the store ended the text before the end of the file
   bool crlf = true;        // the file's own line ends: CR LF (true) or LF
+  bool bom = false;        // the file began with a UTF-8 byte-order mark, which a save keeps
   bool edited = false;     // the program holds edits not yet saved
   // The file's own bytes of each stored line whose stored text differs from them (the store
   // keeps lines upper-cased, TABs as blanks, cut at 250 bytes), by the line's text handle.

@@ -1,17 +1,19 @@
 // The listing and the windows around it as a user meets them on the real main window (under
 // xvfb-run): long rows, the first step after a jump to the top, the control panel's height,
-// a file that begins with a UTF-8 byte-order mark.
+// the names of the preview's pictures, a file that begins with a UTF-8 byte-order mark.
 #include "tests/support/velmor_window.h"
 
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <set>
 
 #include "mainwin/control_view_1.h"
 #include "mainwin/core/control_panel.h"
+#include "mainwin/file_list_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "platform/core/msgbox.h"
@@ -139,4 +141,38 @@ TEST(ListingWindows, ThePreviewsPicturesOfTheViewHaveOneNameRule) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(v.desk.path())) names.insert(e.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"SAMPLE01.bmp", "SAMPLE01.jpg"}));
+}
+
+// A file that begins with a UTF-8 byte-order mark: line 1 shows and runs without it, and a
+// save over the file writes the file's bytes again, the mark included.
+TEST(ListingWindows, AByteOrderMarkIsPassedOverAndKeptBySaving) {
+  VelmorWindow v;
+  const std::string lines = "O0002(MARKED)\r\nG90G00X0Y0\r\nG01X20.F100\r\nm30\r\n";
+  const fs::path file = v.work / "MARK.NC";
+  testing_support::write_file(file, "\xEF\xBB\xBF" + lines);
+  v.restart(file);
+  TSession& s = v.s();
+  ASSERT_EQ(s.nc().line_count, 4);
+  EXPECT_EQ(get_NCD_line_view(s.nc(), 0), "O0002(MARKED)");
+  TNcdRow* first = listing_row(*v.w->listing().panel(), 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->text().mid(NCD_LIST_PREFIX), u"O0002(MARKED)"_qs);
+  EXPECT_EQ(s.nc().prog_lines.count, 1) << "the O number of line 1 is not taken";
+
+  // Ctrl+W through the chooser, over the file.
+  bool chosen = false;
+  QTimer answer;
+  answer.setInterval(20);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* c = qobject_cast<TFILE_SELECTION*>(QApplication::activeModalWidget());
+    if (!c || QApplication::activeWindow() != c) return;
+    c->ed_file->SetText(std::string("MARK.NC"));
+    c->accept();
+    chosen = true;
+  });
+  answer.start();
+  v.key(Qt::Key_W, Qt::ControlModifier);
+  answer.stop();
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(testing_support::read_file(file), "\xEF\xBB\xBF" + lines);
 }
