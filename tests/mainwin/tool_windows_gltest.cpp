@@ -1053,9 +1053,9 @@ TEST(VelmorToolWindows, AClickThatStopsAPathPictureDoesNotActOnTheToolListAfterw
 }
 
 // Escape pressed while a tool use's path picture of the HTML export runs ends that run
-// early: its picture, as far as the run went, is written and ends the export, with no
-// message.
-TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheExport) {
+// early and the export with it, with no message: no picture of the stopped run, nor any
+// other file of the export, is left.
+TEST(VelmorToolWindows, EscapeDuringAPathPictureEndsTheExportWithoutAFile) {
   using testing_support::BoxAnswer;
   testing_support::TempDir prog, desk, work;
   const fs::path cwd = fs::current_path();
@@ -1076,12 +1076,7 @@ TEST(VelmorToolWindows, EscapeDuringAPathPictureKeepsThePictureSoFarAndEndsTheEx
     });
     EXPECT_TRUE(pressed) << "no run of a use showed in the caption";
     ASSERT_EQ(boxes.shown.size(), 1u);  // the question alone: no "中断しました", no end
-    const fs::path dir = desk / "LONG";
-    QImage first;
-    EXPECT_TRUE(first.load(plat::path_to_qstring(dir / "P_CL_0.jpg"), "JPEG"));
-    EXPECT_TRUE(fs::exists(dir / "P_CL_TOP.jpg"));
-    EXPECT_FALSE(fs::exists(dir / "P_CL_1.jpg"));
-    EXPECT_FALSE(fs::exists(dir / "index.htm"));
+    EXPECT_TRUE(fs::is_empty(desk.path()));
     w.close();
   }
   fs::current_path(cwd);
