@@ -572,7 +572,7 @@ TEST(VelmorWindow, SettingsWindowsComeUpWithThePanelAway) {
       window_shown = c.is_window(dlg);
       panel_hidden = !panel.isVisible();
       if (c.keeps_folder) fs::current_path(v.desk.path());  // the list may move about
-      static_cast<QDialog*>(dlg)->reject();
+      static_cast<QDialog*>(dlg)->done(QDialog::Rejected);  // closed, nothing asked
     };
     testing_support::on_modal(v.w, answer);
     ASSERT_TRUE(v.menu_item(c.menu, c.item));
@@ -620,7 +620,7 @@ TEST(VelmorWindow, ACardDoubleClickedInTheToolListOpensTheToolSettingsOnItsTool)
         settings_shown = true;
         settings_slot = set->selected_slot();
       }
-      static_cast<QDialog*>(next)->reject();
+      static_cast<QDialog*>(next)->done(QDialog::Rejected);  // closed, nothing asked
     });
     const TTOOL_LIST_model& m = list->model();
     auto* area = list->findChild<QAbstractScrollArea*>();
