@@ -58,6 +58,8 @@ class EscapePoll {
     polled_ = true;
     last_ = now;
     stopped_ = plat::escape_pressed();
+    // That press stops this run only: a key still held stops no later work.
+    if (stopped_) plat::escape_stopped_work();
     return stopped_;
   }
   bool stopped() const { return stopped_; }
@@ -324,6 +326,7 @@ void Reset_NCD_run(NCD_DATA& d) {
   r.err_list.clear();
   r.err_count = 0;
   r.incomplete = false;
+  r.stopped = false;
   r.stats.clear();
   r.samples.clear();
   r.summary.clear();
@@ -534,8 +537,15 @@ void Count_NCD_blocks(NCD_DATA& d, NCD_COUNT_STATE& c) {
     bool loop = p == c.o;
     for (int i = 1; !loop && i <= c.depth; ++i)
       loop = c.stack[static_cast<size_t>(i)].prog == p || c.stack[static_cast<size_t>(i)].caller_o == p;
-    // A call that would loop empties the call stack, as the interpreter does.
-    if (has_p && c.depth < NCD_SUB_DEPTH && loop) c.depth = 0;
+    // A call that would loop empties the call stack, as the interpreter does; met again on
+    // the same line in the same program, it ends the count as it ends the run.
+    if (has_p && c.depth < NCD_SUB_DEPTH && loop) {
+      c.depth = 0;
+      if (c.loops.repeats(n, c.o)) {
+        c.status = kErrBit;
+        return;
+      }
+    }
     ok = ok && !loop;
     const int start = ok ? find_program_line(d, p) : -1;
     if (start >= 0) {
@@ -635,6 +645,7 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
   // multiple at or above the count, found again only when the count leaves the snap blocks
   // below it.
   int snap_at = 0;
+  NCD_LOOP_WATCH loops;
   while (d.pos.next_line < d.line_count) {
     const int bc = d.pos.block_count;
     if (bc >= snap_at || bc <= snap_at - snap) {
@@ -644,6 +655,7 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
     // Cycle sub-moves count against the capacity: nested repeats of a cycle are no escape.
     if (escape.stop() || bc + d.pos.sub_moves >= cap) {
       r.incomplete = true;
+      r.stopped = escape.stopped();
       break;
     }
     const bool ended = exec_NCD_block(d, false);
@@ -656,6 +668,8 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
     const std::uint16_t st = e.status;
     if (st & kErrBit) {
       if (st == kErrBit) break;
+      // From a looping call met before, the run would only go round again.
+      if (st == NCD_ERR_SUB_LOOP && loops.repeats(d.pos.cur_line, e.o)) break;
       std::string msg;
       error_text(st, msg);
       add_error_line(d, d.pos.cur_line, st, msg);
@@ -692,7 +706,8 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
   r.valid_serial = r.serial;
   // A run cut short (Escape, the capacity) did not see every line it would reach.
   noted.first.finish();
-  noted.valid = !r.incomplete;
+  noted.valid = true;
+  noted.complete = !r.incomplete;
   noted.changes = d.change_count;
   noted.opt = d.exec_opt;
   noted.start = start_line;
@@ -809,21 +824,29 @@ void Goto_NCD_line(NCD_DATA& d, int n) {
   NCD_HOST& h = d.host();
   NCD_RUN& r = d.run;
   // What the last runs noted of the program as it is now spares the runs: the run from line
-  // 0 is made only when its snapshots are not the current ones, and a line it does not reach
-  // is met in the run from the line after the program end before it.
-  const bool top_holds = still_holds(d, r.from_top);
-  const bool from_top = !top_holds || r.from_top.first.get(n) >= 0 ||
-                        r.from_top.ran_off_end || n == 0;
-  if (from_top) {
-    if (!top_holds || !is_current(d, r.from_top)) {
+  // 0 is made only when its snapshots are not the current ones, or when it was cut short
+  // before the line, and a line it does not reach is met in the run from the line after the
+  // program end before it.
+  const NCD_LINE_BLOCKS& top = r.from_top;
+  const bool top_holds = still_holds(d, top);
+  const bool top_reached = top_holds && (n == 0 || top.first.get(n) >= 0);
+  const bool top_whole = top_holds && top.complete;
+  // A seek whose run Escape stopped ends at the start, without a further run.
+  auto stopped = [&d, &r] {
+    if (!r.stopped) return false;
+    Goto_NCD_step(d, 0, false);
+    return true;
+  };
+  if (!top_whole || top_reached || top.ran_off_end || n == 0) {
+    if (!top_holds || !is_current(d, top) || !(top_whole || top_reached)) {
       Run_all_NCD(d, 0);
       h.set_TOOL_defs(d);
     }
-    const NCD_LINE_BLOCKS& m = r.from_top;
-    const bool noted = still_holds(d, m);
-    if (noted && seek_noted_line(d, m, n)) return;
+    const bool noted = still_holds(d, top);
+    if (noted && seek_noted_line(d, top, n)) return;
+    if (stopped()) return;
     // Stepping meets a line that the run did not reach only when the run ran off the end.
-    if (!noted || m.ran_off_end) {
+    if (!noted || top.ran_off_end) {
       Goto_NCD_step(d, 0, false);
       if (step_to_line(d, n)) return;
     }
@@ -838,16 +861,19 @@ void Goto_NCD_line(NCD_DATA& d, int n) {
       d.pos.cur_line = d.pos.next_line = n;
       return;
     }
+    if (r.stopped) return;
   }
   const int from = end == n ? n : std::min(end + 1, d.line_count);
-  if (!(still_holds(d, r.from_line) && r.from_line.start == from && is_current(d, r.from_line))) {
+  const NCD_LINE_BLOCKS& after = r.from_line;
+  if (!(still_holds(d, after) && after.start == from && is_current(d, after) &&
+        (after.complete || after.first.get(n) >= 0))) {
     Run_all_NCD(d, from);
     h.set_TOOL_defs(d);
     h.fit_scale(d);
   }
-  if (from > 0 && still_holds(d, r.from_line) && r.from_line.start == from &&
-      seek_noted_line(d, r.from_line, n))
+  if (from > 0 && still_holds(d, after) && after.start == from && seek_noted_line(d, after, n))
     return;
+  if (stopped()) return;
   Goto_NCD_step(d, 0, false);
   if (step_to_line(d, n)) return;
   char msg[200];
@@ -855,6 +881,14 @@ void Goto_NCD_line(NCD_DATA& d, int n) {
                 "SYSTEM ERR : num(%d,last ser=%d),cnt(%d)が見つかりませんでした。max_cnt=%d", n,
                 d.pos.cur_line, d.pos.block_count, d.pos.total_blocks);
   h.show_system_err(msg);
+}
+
+bool Goto_NCD_noted_line(NCD_DATA& d, int n) {
+  if (n < 0 || n >= d.line_count) return false;
+  const NCD_LINE_BLOCKS& top = d.run.from_top;
+  if (!still_holds(d, top) || !is_current(d, top)) return false;
+  if (n != top.start && top.first.get(n) < 0) return false;
+  return seek_noted_line(d, top, n);
 }
 
 // ---- save areas ----------------------------------------------------------------------------

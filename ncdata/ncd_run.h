@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 #include "ncdata/ncd_comp.h"
@@ -108,6 +109,21 @@ struct NCD_SAVE_AREA {
 };
 
 // The state of the count pass: it follows the program without moving.
+// A subprogram call that would loop (0x9013) is not made and empties the call stack, so the
+// flow after it depends only on its line and the program number in force. Met a second time
+// with both the same, the flow would go round for ever: `repeats` tells so.
+class NCD_LOOP_WATCH {
+ public:
+  bool repeats(int line, std::int32_t o) {
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(line)) << 32 |
+                              static_cast<std::uint32_t>(o);
+    return !seen_.insert(key).second;
+  }
+
+ private:
+  std::unordered_set<std::uint64_t> seen_;
+};
+
 struct NCD_COUNT_STATE {
   struct Entry {
     std::int32_t prog = 0, caller_o = 0, caller_line = 0, start_line = 0, left = 0;
@@ -117,6 +133,7 @@ struct NCD_COUNT_STATE {
   std::int32_t o = 0;
   std::int32_t depth = 0;
   std::array<Entry, NCD_SUB_DEPTH + 1> stack{};
+  NCD_LOOP_WATCH loops;  // the calls that would loop, met so far
 };
 
 // The storage of a table with an entry per line. A large table that comes close to filling
@@ -173,7 +190,8 @@ class NCD_FIRST_BLOCKS {
 // The first block of every line that one run reached, with what that run saw.
 struct NCD_LINE_BLOCKS {
   NCD_FIRST_BLOCKS first;
-  bool valid = false;
+  bool valid = false;            // the blocks noted are those of the run
+  bool complete = false;         // the run ran to its end: a line not noted is not reached
   std::uint32_t changes = 0;     // the record's change count
   NCD_EXEC_OPTIONS opt;
   std::int32_t start = 0;        // the run's start line
@@ -201,6 +219,8 @@ struct NCD_RUN {
   // The last run ended early, by Escape or at the run's capacity: the statistics, the
   // snapshots and the total blocks cover the blocks up to there.
   bool incomplete = false;
+  // The last run was ended by Escape (its blocks so far count; no seek runs again after it).
+  bool stopped = false;
 
   // The first block of every line that the last run from line 0 reached, and the same for
   // the last run from a later line (a program after a program end): while the program and
@@ -239,8 +259,12 @@ bool Load_NCD_snapshot(NCD_DATA& d, int slot);
 // Seeks to block n (after n - 1 blocks), then with `one_more` executes one block more; a
 // negative n restores private slot n.
 void Goto_NCD_step(NCD_DATA& d, int n, bool one_more);
-// Runs again and seeks to the first block of line n.
+// Runs again and seeks to the first block of line n. A run that Escape stops ends the seek
+// on block 0, and no other run follows.
 void Goto_NCD_line(NCD_DATA& d, int n);
+// Seeks to the first block of line n as the last run from line 0 met it, without running;
+// false (nothing done) when that run did not reach the line or is no longer current.
+bool Goto_NCD_noted_line(NCD_DATA& d, int n);
 void Save_NCD_pos_A(NCD_DATA& d);
 void Load_NCD_pos_A(NCD_DATA& d);
 void Save_NCD_pos_B(NCD_DATA& d);

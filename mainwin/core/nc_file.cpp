@@ -306,9 +306,18 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   ui.listing().listing_refresh();
   mark_whole_program(d);
   if (stand_on_first_error(s, ui)) return true;
+  bool placed = false;
   if (d.prog_lines.count > 0) {
-    Goto_NCD_line(d, d.prog_lines.e[0].line);
-  } else {
+    const int line = d.prog_lines.e[0].line;
+    // The seek uses the run just made; after one that Escape stopped it runs nothing again.
+    if (d.run.stopped) {
+      placed = Goto_NCD_noted_line(d, line);
+    } else {
+      Goto_NCD_line(d, line);
+      placed = true;
+    }
+  }
+  if (!placed) {
     Goto_NCD_step(d, 0, false);
     STEP_NCD(d, false);
   }

@@ -49,6 +49,10 @@ void click_stopped_work() {
   if (g_source) g_source->click_stopped_work();
 }
 
+void escape_stopped_work() {
+  if (g_source) g_source->escape_stopped_work();
+}
+
 void clear_latches() {
   if (g_busy == 0 && g_source) g_source->clear();
 }

@@ -32,6 +32,9 @@ class InputSource {
   // Work that a mouse click stopped: the clicks made so far were its stop, not input that a
   // dialog open before the work gets once the work is done.
   virtual void click_stopped_work() {}
+  // Work that an Escape stopped: that press is spent. A key still held from it counts as up
+  // (its repeats too) until it is released and pressed again.
+  virtual void escape_stopped_work() {}
 };
 
 // Reads a latch through the installed source (false when none is installed).
@@ -47,6 +50,9 @@ InputSource* set_input_source(InputSource* s);
 
 // Work that a mouse click stopped calls this (see InputSource::click_stopped_work).
 void click_stopped_work();
+// Work that an Escape stopped calls this (see InputSource::escape_stopped_work): one press
+// stops one piece of work.
+void escape_stopped_work();
 
 // Work that begins calls this: presses made before it are not its interruption. Does nothing
 // while the program is busy (inner work keeps the presses meant for the work around it).
@@ -76,6 +82,9 @@ class EscapeWatch : public InputSource {
   }
   void click_stopped_work() override {
     if (prev_) prev_->click_stopped_work();
+  }
+  void escape_stopped_work() override {
+    if (prev_) prev_->escape_stopped_work();
   }
   bool seen() const { return seen_; }
 

@@ -121,6 +121,13 @@ void InputLatches::replay_held() {
   }
 }
 
+void InputLatches::escape_stopped_work() {
+  const int i = static_cast<int>(Key::Escape);
+  latched_[i] = false;
+  if (down_[i]) escape_spent_ = true;
+  down_[i] = false;
+}
+
 void InputLatches::click_stopped_work() {
   std::erase_if(held_, [](const Held& h) { return h.click; });
 }
@@ -293,7 +300,7 @@ void InputLatches::latch(QEvent* ev) {
   switch (ev->type()) {
     case QEvent::KeyPress: {
       auto* ke = static_cast<QKeyEvent*>(ev);
-      if (ke->key() == Qt::Key_Escape) {
+      if (ke->key() == Qt::Key_Escape && !(escape_spent_ && ke->isAutoRepeat())) {
         int i = static_cast<int>(Key::Escape);
         down_[i] = true;
         latched_[i] = true;
@@ -302,8 +309,10 @@ void InputLatches::latch(QEvent* ev) {
     }
     case QEvent::KeyRelease: {
       auto* ke = static_cast<QKeyEvent*>(ev);
-      if (ke->key() == Qt::Key_Escape && !ke->isAutoRepeat())
+      if (ke->key() == Qt::Key_Escape && !ke->isAutoRepeat()) {
         down_[static_cast<int>(Key::Escape)] = false;
+        escape_spent_ = false;
+      }
       break;
     }
     case QEvent::MouseButtonPress:

@@ -38,6 +38,8 @@ class InputLatches : public QObject, public InputSource {
   void work_ended() override;
   // Drops the clicks held for the dialog: they stopped the work.
   void click_stopped_work() override;
+  // Spends the Escape that stopped the work: a key still held counts as up until released.
+  void escape_stopped_work() override;
   // Minimum time between two event-loop turns of a poll.
   static constexpr std::uint32_t kPollIntervalMs = 30;
   // The modal dialog that was open when the running work began: it takes no input until the
@@ -55,6 +57,7 @@ class InputLatches : public QObject, public InputSource {
   bool latched_[kKeyCount] = {};
   int press_x_[kKeyCount] = {}, press_y_[kKeyCount] = {};
   bool press_known_[kKeyCount] = {};
+  bool escape_spent_ = false;  // the Escape held down has stopped work: its repeats are not new
   QPointer<QWidget> modal_before_work_;
   struct Held {
     QPointer<QObject> to;

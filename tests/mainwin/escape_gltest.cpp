@@ -243,3 +243,47 @@ TEST(Escape, APressWhileTheExportRunsStopsIt) {
   EXPECT_EQ(files(), whole);
   EXPECT_EQ(std::distance(fs::directory_iterator(v.desk.path()), fs::directory_iterator()), 1);
 }
+
+// An Escape held as long as a key press usually is (0.25 s) while the program of a load
+// runs stops that run only: the seek after it uses what the run reached, the load ends
+// without any box and keeps the program it read, and the window takes commands at once.
+TEST(Escape, AHeldEscapeStopsTheRunOfALoadOnly) {
+  testing_support::TempDir src;
+  const fs::path nc = src / "L.NC";
+  testing_support::write_file(nc,
+                              "%\r\nG90 G00 X0 Y0 Z5.\r\nO1\r\nM98P2L9999\r\nM30\r\nO2\r\n"
+                              "M98P3L3000\r\nM99\r\nO3\r\nG91G01X0.001F100\r\nG90\r\nM99\r\n");
+  VelmorWindow v;
+  testing_support::RealBoxes boxes;
+  // A box that comes all the same is let go without ending the program.
+  for (int i = 0; i < 4; ++i) boxes.answer(BoxAnswer::click(QMessageBox::Ignore));
+  bool pressed = false, released = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    // The load's run: the program read is the one in use while the window is busy.
+    if (pressed || !plat::busy() || !v.w || v.s().nc().file_name != "L.NC") return;
+    pressed = true;
+    QWindow* win = v.w->windowHandle();
+    QTest::keyPress(win, Qt::Key_Escape);
+    QTimer::singleShot(250, [&released, win] {
+      QTest::keyRelease(win, Qt::Key_Escape);
+      released = true;
+    });
+  });
+  watch.start();
+  v.restart(nc);
+  watch.stop();
+  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return released && !plat::busy(); }, 30000));
+  for (const auto& b : boxes.shown) ADD_FAILURE() << "a box: " << b.text;
+  const NCD_DATA& d = v.s().nc();
+  EXPECT_EQ(d.file_name, "L.NC");
+  EXPECT_EQ(d.line_count, 12);
+  EXPECT_TRUE(d.run.stopped);
+  EXPECT_NE(caption(v).find("途中で中断しました"), std::string::npos) << caption(v);
+  // Ctrl+Home stands on the first line without running the program again.
+  v.key(Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(v.s().nc().pos.cur_line, 0);
+  EXPECT_FALSE(plat::busy());
+}

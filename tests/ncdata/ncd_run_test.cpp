@@ -197,7 +197,9 @@ TEST(RunAll, SubprogramsAndCountPass) {
 // ---- hostile programs: loops, nested repeats, floods of errors ------------------------------
 
 // A call that would loop empties the call stack: the subprogram's own M99 then ends the run,
-// and the count pass agrees. Calls that go on looping that way end at the run's capacity.
+// and the count pass agrees. Where the flow after it comes back to the same looping call in
+// the same program, it would go round for ever: the run ends there, whole, and a seek to its
+// error line needs no run of its own.
 TEST(RunAll, LoopingCallsEndTheRun) {
   auto count_pass = [](NCD_DATA& d) {
     NCD_COUNT_STATE c;
@@ -206,23 +208,37 @@ TEST(RunAll, LoopingCallsEndTheRun) {
       Count_NCD_blocks(d, c);
     return n;
   };
-  auto d = load("O1\nM98P2\nX1.\nM30\nO2\nG91G01X1.F100\nM98P2\nX1.\nM99\n");
-  ASSERT_TRUE(Run_all_NCD(*d, 0));
-  EXPECT_FALSE(d->run.incomplete);
-  ASSERT_EQ(d->run.err_list.size(), 1u);
-  EXPECT_EQ(d->run.err_list[0].substr(0, 20), "       7 : ERR(9013)");
-  EXPECT_NEAR(d->exec.cur.x, 2, 1e-4);
-  EXPECT_EQ(count_pass(*d), d->pos.total_blocks);
-
-  NCD_CAPACITY cap;
-  cap.run_moves = 2000;
-  auto e = make_ncd(nullptr, cap);
-  load_ncd(*e, "M98P2\nM30\nO2\nM98P2\nO3\nM98P2\n");
-  ASSERT_TRUE(Run_all_NCD(*e, 0));
-  EXPECT_TRUE(e->run.incomplete);
-  ASSERT_GE(e->run.err_list.size(), 2u);
-  EXPECT_EQ(e->run.err_list[0].substr(0, 20), "       4 : ERR(9013)");
-  EXPECT_EQ(e->run.err_list[1].substr(0, 20), "       4 : ERR(9013)");
+  struct Case {
+    const char* text;
+    std::vector<std::string> errors;  // the heads of the listed errors
+    int blocks;
+    float x;
+  } cases[] = {
+      {"O1\nM98P2\nX1.\nM30\nO2\nG91G01X1.F100\nM98P2\nX1.\nM99\n",
+       {"       7 : ERR(9013)"}, 7, 2},
+      // O2 calls itself; the flow falls into O3, whose call of O2 is legal: the second time
+      // round the same loop is met in the same program.
+      {"M98P2\nM30\nO2\nM98P2\nO3\nM98P2\n", {"       4 : ERR(9013)"}, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FakeRunHost host;
+    host.list = {0};
+    auto d = load(c.text, &host);
+    ASSERT_TRUE(Run_all_NCD(*d, 0));
+    EXPECT_FALSE(d->run.incomplete);
+    ASSERT_EQ(d->run.err_list.size(), c.errors.size());
+    for (std::size_t i = 0; i < c.errors.size(); ++i)
+      EXPECT_EQ(d->run.err_list[i].substr(0, 20), c.errors[i]);
+    EXPECT_EQ(d->pos.total_blocks, c.blocks);
+    EXPECT_NEAR(d->exec.cur.x, c.x, 1e-4);
+    EXPECT_EQ(count_pass(*d), d->pos.total_blocks);
+    const int line = std::stoi(c.errors[0].substr(0, 8)) - 1;
+    Goto_NCD_line(*d, line);
+    EXPECT_EQ(d->pos.cur_line, line);
+    EXPECT_EQ(host.defs, 0);
+    EXPECT_TRUE(host.errors.empty());
+  }
 }
 
 // Runs that would take hours end early: by Escape, or when the blocks and the cycles'
@@ -567,6 +583,33 @@ TEST(Seek, LineThatNoRunReaches) {
   EXPECT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(host.errors, (std::vector<std::string>{
                              "SYSTEM ERR : num(4,last ser=6),cnt(5)が見つかりませんでした。max_cnt=5"}));
+}
+
+// A run that Escape stopped keeps the blocks it ran: a seek to a line it reached runs
+// nothing again, and a seek whose own run Escape stops again stands at the start without
+// the report of a line not found.
+TEST(Seek, ARunStoppedByEscapeIsSoughtWithoutRunningAgain) {
+  FakeRunHost host;
+  host.list = {0};
+  auto d = load("O1\nM98P2L9999\nM30\nO2\nG90G81X1.Y1.Z-1.R1.L9999F100\nM99\n", &host);
+  plat::ScriptedInput input;
+  // The count pass polls once; from the main pass's first poll on, the key is down.
+  input.escape_after(2);
+  ASSERT_TRUE(Run_all_NCD(*d, 0));
+  ASSERT_TRUE(d->run.stopped);
+  ASSERT_GT(d->pos.total_blocks, 0);
+  EXPECT_FALSE(Goto_NCD_noted_line(*d, 2));  // the M30 lies after the blocks run
+  ASSERT_TRUE(Goto_NCD_noted_line(*d, 5));
+  EXPECT_EQ(d->pos.cur_line, 5);
+  Goto_NCD_line(*d, 4);
+  EXPECT_EQ(d->pos.cur_line, 4);
+  EXPECT_EQ(host.defs, 0);
+
+  Goto_NCD_line(*d, 2);  // runs again, and Escape stops that run too
+  EXPECT_EQ(host.defs, 1);
+  EXPECT_TRUE(d->run.stopped);
+  EXPECT_EQ(d->pos.block_count, 0);
+  EXPECT_TRUE(host.errors.empty());
 }
 
 TEST(ToolHolder, SelectionAndItsReport) {

@@ -37,6 +37,29 @@ TEST(InputLatches, EscapeIsLatchedUntilRead) {
   EXPECT_FALSE(escape_pressed());
 }
 
+// One press stops one piece of work: once the Escape that stopped a run is spent, the key
+// still held (and its repeats) stops no later run of the same command; a new press does.
+TEST(InputLatches, AnEscapeStopsOnePieceOfWork) {
+  QWidget w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QWindow* win = w.windowHandle();
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+  QKeyEvent repeat_up(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier, QString(), true);
+  BusyGuard work;
+  QTest::keyPress(win, Qt::Key_Escape);
+  EXPECT_TRUE(escape_pressed());  // the first run stops
+  escape_stopped_work();
+  EXPECT_FALSE(escape_pressed());  // held down as the next run begins
+  QApplication::sendEvent(&w, &repeat_up);
+  QApplication::sendEvent(&w, &repeat);
+  EXPECT_FALSE(escape_pressed());
+  QTest::keyRelease(win, Qt::Key_Escape);
+  QTest::keyPress(win, Qt::Key_Escape);
+  EXPECT_TRUE(escape_pressed());  // pressed again
+  QTest::keyRelease(win, Qt::Key_Escape);
+}
+
 TEST(InputLatches, BusySwallowsUserInput) {
   QPushButton b;
   b.resize(80, 30);
