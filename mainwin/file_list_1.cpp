@@ -265,6 +265,15 @@ void TFILE_SELECTION::store_to(FILE_SEL_SETTINGS& s) const {
 std::string TFILE_SELECTION::file_name() const { return backslash_to_slash(ed_file->Text()); }
 
 void TFILE_SELECTION::accept() {
+  // A folder named in the name field is gone into, as a double click on it would.
+  const QString typed = QString(ed_file->text()).replace(u'\\', u'/');
+  std::error_code ec;
+  if (!typed.isEmpty() && fs::is_directory(plat::qstring_to_path(typed), ec)) {
+    path_name->setEditText(plat::path_to_qstring(fs::absolute(plat::qstring_to_path(typed), ec)));
+    ed_file->clear();
+    path_nameClick(1);
+    return;
+  }
   bool lossless = true;
   const std::string cp = plat::from_qstring(ed_file->text(), &lossless);
   if (!lossless) {

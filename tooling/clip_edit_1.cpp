@@ -129,7 +129,7 @@ TClip_Edit::~TClip_Edit() = default;
 void TClip_Edit::set_lines(TText_lines& lines, const std::string& caption) {
   lines_.clear();
   lines_.swap(lines);
-  if (!caption.empty()) caption_ = caption;
+  caption_ = caption;  // the caption of the text before (its save) no longer holds
   show_record();
 }
 

@@ -563,7 +563,8 @@ void TTOOL_LIST_win::N3Click() {
   TTOOL_TDH_codes codes;
   if (!tool_list_TDH_codes(shown, typed, codes)) return;
   std::vector<std::string> lines;
-  if (host_.list_TOOL_segments(it.use, codes, typed.no_name, lines)) host_.show_output_text(lines);
+  if (host_.list_TOOL_segments(it.use, codes, typed.no_name, lines))
+    host_.show_output_text(lines, "工具別ＮＣデータ切り出し");
   view_->viewport()->update();
 }
 
@@ -573,7 +574,7 @@ void TTOOL_LIST_win::N4Click() {
   const bool ok = host_.tool_check_dialog(r, settings_);
   if (!ok) return;
   std::vector<std::string> lines;
-  if (host_.make_TOOL_check_NCD(settings_, lines)) host_.show_output_text(lines);
+  if (host_.make_TOOL_check_NCD(settings_, lines)) host_.show_output_text(lines, "工具チェックＮＣデータ");
 }
 
 void TTOOL_LIST_win::Output_HTML_btnClick() {

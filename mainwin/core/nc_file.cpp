@@ -126,15 +126,32 @@ bool stand_on_first_error(TSession& s, TVLM_ui& ui) {
   return true;
 }
 
-// The NC file (found without regard to case) and its bytes; a missing or unreadable file
-// gets its box and a redraw.
+// The NC file found without regard to case; a folder or a missing file gets its box.
+std::optional<fs::path> find_nc_file_said(const fs::path& file) {
+  std::optional<fs::path> f = find_nc_file(file);
+  std::error_code ec;
+  if (f) return f;
+  if (fs::is_directory(file, ec))
+    stop_box("ERR: " + cp(file) + " はフォルダです。\r\n読み込む NC ファイルを指定してください。");
+  else
+    stop_box("ERR: " + cp(file) + " が見つかりません。");
+  return std::nullopt;
+}
+
+void empty_file_box(const fs::path& file) {
+  stop_box("ERR: " + cp(file) + " は空のファイルです (0 バイト)。\r\n読み込むものがありません。");
+}
+
+// The NC file (found without regard to case) and its bytes; a missing, empty or unreadable
+// file gets its box and a redraw.
 bool read_nc_file(TVLM_ui& ui, const fs::path& file, fs::path& found, std::string& bytes) {
-  const std::optional<fs::path> f = find_nc_file(file);
+  const std::optional<fs::path> f = find_nc_file_said(file);
   std::string err;
   if (!f) {
-    stop_box("ERR: " + cp(file) + " が見つかりません。");
   } else if (!read_file_bytes(*f, bytes, &err)) {
     stop_box("ERR: " + cp(*f) + " を読み込めませんでした。\r\n" + plat::utf8_to_cp932(err));
+  } else if (bytes.empty()) {
+    empty_file_box(*f);
   } else {
     found = *f;
     return true;
@@ -176,9 +193,8 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   if (!busy.acquired()) return false;
   // The file is read piece by piece into the store: it is never held whole beside the two
   // programs.
-  const std::optional<fs::path> f = find_nc_file(file);
+  const std::optional<fs::path> f = find_nc_file_said(file);
   if (!f) {
-    stop_box("ERR: " + cp(file) + " が見つかりません。");
     ui.view().draw_data(2);
     return false;
   }
@@ -190,6 +206,11 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   };
   if (!pieces.open(found, NCD_LOAD_PIECE, &err)) {
     unreadable();
+    ui.view().draw_data(2);
+    return false;
+  }
+  if (pieces.size() == 0) {  // the program in use stays
+    empty_file_box(found);
     ui.view().draw_data(2);
     return false;
   }
@@ -206,9 +227,12 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   sp.parse.undef_is_noerr = s.nc().parse.undef_is_noerr;
   sp.parse.word_unit = s.nc().parse.word_unit;
   sp.exec_opt = s.nc().exec_opt;
+  // A load that does not complete leaves the program in use, and its caption, as they were;
+  // without a program the caption says why nothing shows.
   auto abandon = [&](const std::string& caption) {
     Clear_NCD(sp);
-    if (!caption.empty()) ui.frame().set_caption(caption);
+    if (s.nc().line_count > 0) ui.frame().set_caption(program_caption(s));
+    else if (!caption.empty()) ui.frame().set_caption(caption);
     ui.view().draw_data(2);
     return false;
   };

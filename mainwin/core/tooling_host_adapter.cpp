@@ -159,10 +159,11 @@ bool TVLM_tooling_host::make_TOOL_check_NCD(const Tdisp_status& ds, std::vector<
   return true;
 }
 
-void TVLM_tooling_host::show_output_text(const std::vector<std::string>& v) {
+void TVLM_tooling_host::show_output_text(const std::vector<std::string>& v,
+                                         const std::string& caption) {
   TText_lines lines;
   for (const std::string& l : v) lines.add(l);
-  ui_.dialogs().show_output(lines, "");
+  ui_.dialogs().show_output(lines, caption);
 }
 
 std::filesystem::path TVLM_tooling_host::nc_path() const { return s_.file.path; }

@@ -36,7 +36,7 @@ class TVLM_tooling_host : public Ttooling_host {
                           std::vector<std::string>& out) override;
   bool tool_check_dialog(const TTOOL_check_request& r, Tdisp_status& params) override;
   bool make_TOOL_check_NCD(const Tdisp_status& params, std::vector<std::string>& out) override;
-  void show_output_text(const std::vector<std::string>& lines) override;
+  void show_output_text(const std::vector<std::string>& lines, const std::string& caption) override;
   std::filesystem::path nc_path() const override;
   std::vector<std::string> nc_comment_lines() const override;
   std::vector<std::string> tool_def_lines() const override;

@@ -516,12 +516,12 @@ TEST(VelmorMachinist, TheViewKeepsItsZoomAtTheStartAndThePanelNamesTheTool) {
   w.close();
 }
 
-// An empty file opened after the sample: the listing, the panel and the 3D view show an
-// empty program, not the sample's picture and state.
+// A file without lines (only an end-of-file byte) opened after the sample: the listing, the
+// panel and the 3D view show an empty program, not the sample's picture and state.
 TEST(VelmorMachinist, AnEmptyFileIsShownAsAnEmptyProgram) {
   Folders f;
   plat::ScriptedMessageBoxes boxes;
-  testing_support::write_file(f.work / "EMPTY.NC", "");
+  testing_support::write_file(f.work / "EMPTY.NC", "\x1A");
   Tvelmor w;
   ASSERT_TRUE(start_on_sample(w, f));
   TSession& s = w.session();

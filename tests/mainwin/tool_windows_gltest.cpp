@@ -621,7 +621,8 @@ TClip_Edit* output_window() {
 
 // On the sample, each tool use's D and H codes are the same on its card, in the cut-out's
 // code dialog and in the tool-check program: T2 sets no D of its own and keeps T1's D01, so
-// its check circles with D01.
+// its check circles with D01. The output window's caption names the text it shows, also
+// after the text before was saved.
 TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCodes) {
   OnTheSample on;
   Tvelmor& w = *on.w;
@@ -631,6 +632,7 @@ TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCod
     std::string title;       // the card's
     QString dialog_d;        // the code dialog's D ("" when its row is hidden)
     std::string check;       // the tool-check program
+    std::string check_caption;  // the output window's
   };
   std::vector<Use> uses;
   on_modal(&w, [&](QWidget* d) {
@@ -647,9 +649,17 @@ TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCod
         click_to_close(dlg->Button1);
       });
       card_popup_item(win, static_cast<int>(i), "N3");
+      if (TClip_Edit* out = output_window()) {  // the text shown before is saved
+        testing_support::RealBoxes saved;  // "保存しました"
+        out->save(CLIP_SAVE_PLACE::desktop, false);
+        EXPECT_EQ(saved.shown.size(), 1u);
+      }
       on_modal_of<TTOOL_COND_CHK_win>(&w, [](TTOOL_COND_CHK_win* dlg) { click_to_close(dlg->Button1); });
       card_popup_item(win, static_cast<int>(i), "N4");
-      if (TClip_Edit* out = output_window()) u.check = plat::from_qstring(out->re1->toPlainText());
+      if (TClip_Edit* out = output_window()) {
+        u.check = plat::from_qstring(out->re1->toPlainText());
+        u.check_caption = plat::from_qstring(out->windowTitle());
+      }
       uses.push_back(u);
     }
     click_to_close(close);
@@ -672,6 +682,7 @@ TEST(VelmorToolWindows, TheCardTheCodeDialogAndTheToolCheckGiveEachUseTheSameCod
     EXPECT_EQ(uses[i].dialog_d, plat::to_qstring(want[i].dialog_d));
     EXPECT_NE(uses[i].check.find(want[i].check_title), std::string::npos);
     EXPECT_NE(uses[i].check.find(want[i].check_circle), std::string::npos);
+    EXPECT_EQ(uses[i].check_caption, "工具チェックＮＣデータ");
   }
 }
 

@@ -8,10 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <QDropEvent>
+#include <QApplication>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTest>
 
 #include "mainwin/control_view_1.h"
+#include "common/widgets/ctrls_ex.h"
+#include "mainwin/file_list_1.h"
 #include "mainwin/memo_window_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
@@ -48,6 +56,15 @@ std::string one_depth_program(const char* approach, const char* depth) {
   return std::string("%\r\nO0100\r\nG90G54G00X20.Y20.Z50.\r\nT1M06\r\nG00Z") + approach +
          "\r\nG01Z" + depth + "F300\r\nX120.\r\nY120.\r\nX20.\r\nY20.\r\nG00Z50.\r\n"
          "M30\r\n%\r\n";
+}
+
+// Types `text` into `field` through its window, in place of what it holds.
+void type_into(QWidget* field, const std::string& text) {
+  testing_support::click_widget(field);
+  QWindow* win = field->window()->windowHandle();
+  QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(win, Qt::Key_Delete);
+  for (const char c : text) QTest::keyClick(win, c);
 }
 
 }  // namespace
@@ -128,4 +145,85 @@ TEST(VelmorWindowTruth, InchesAndFeedPerRevolutionAreSaidAndTheirLineShown) {
     EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_NE(said.find("mm"), std::string::npos) << said;  // what the figures then are
   }
+}
+
+// 開く of a folder goes into it in the chooser, and says that it is a folder where it is
+// given as the file; a 0-byte file is said to be empty and the program in use stays.
+TEST(VelmorWindowTruth, AFolderOrAnEmptyFileGivenToOpenIsSaid) {
+  VelmorWindow v(testing_support::sample_program());
+  TSession& s = v.s();
+  const int lines = s.nc().line_count;
+  ASSERT_GT(lines, 0);
+  const std::string name = s.nc().file_name;
+  fs::create_directories(v.work / "SUB");
+  testing_support::write_file(v.work / "SUB" / "EMPTY.NC", "");
+  fs::create_directories(v.work / "DIR.NC");
+
+  // The folder typed into the chooser's name field: the chooser lists it and stays; the
+  // empty file in it is then chosen.
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  bool asked = false;
+  std::string folder_after;
+  testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* c) {
+    asked = true;
+    type_into(c->ed_file, (v.work / "SUB").string());
+    testing_support::click_widget(c->open_btn);
+    EXPECT_TRUE(c->isVisible());
+    folder_after = plat::path_to_qstring(fs::current_path()).toStdString();
+    EXPECT_TRUE(c->ed_file->text().isEmpty());
+    type_into(c->ed_file, "EMPTY.NC");
+    testing_support::click_widget(c->open_btn);
+  });
+  ASSERT_TRUE(v.menu_item("File1", "Open1"));
+  QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(fs::path(folder_after).filename(), "SUB");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("EMPTY.NC は空のファイルです"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_TRUE(boxes.all_answered());
+  EXPECT_EQ(s.nc().line_count, lines);  // the program in use stays, with its caption
+  EXPECT_EQ(s.nc().file_name, name);
+  EXPECT_EQ(plat::from_qstring(v.w->windowTitle()).rfind(" : ", 0), std::string::npos);
+
+  // A folder given as the file (the command line, a drop).
+  RealBoxes more;
+  more.answer(BoxAnswer::click(QMessageBox::Ok));
+  v.restart(v.work / "DIR.NC");
+  QTest::qWaitFor([&] { return !more.shown.empty(); }, 3000);
+  ASSERT_EQ(more.shown.size(), 1u);
+  EXPECT_NE(more.shown[0].text.find("DIR.NC はフォルダです"), std::string::npos) << more.shown[0].text;
+}
+
+// An Escape during the load of a second program keeps the first one, and the caption goes
+// on naming it rather than the stopped load.
+TEST(VelmorWindowTruth, AStoppedLoadLeavesTheCaptionOfTheProgramKept) {
+  VelmorWindow v(testing_support::sample_program());
+  const std::string kept = plat::from_qstring(v.w->windowTitle());
+  ASSERT_NE(kept.find("SAMPLE01.NC"), std::string::npos) << kept;
+  std::string big = "%\r\nO0200\r\n";
+  for (int i = 0; i < 300000; ++i) big += "G01X" + std::to_string(i % 100) + ".Y1.\r\n";
+  testing_support::write_file(v.work / "BIG.NC", big + "M30\r\n%\r\n");
+  // The Escape comes once the load runs.
+  bool pressed = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!plat::busy() || pressed) return;
+    pressed = true;
+    QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape);
+  });
+  watch.start();
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(v.work / "BIG.NC"))});
+  QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(v.w, &enter);
+  QApplication::sendEvent(v.w, &ev);
+  QTest::qWaitFor([&] { return !plat::busy(); }, 10000);
+  watch.stop();
+  ASSERT_TRUE(pressed);
+  EXPECT_EQ(v.s().nc().file_name, "SAMPLE01.NC");
+  EXPECT_EQ(plat::from_qstring(v.w->windowTitle()), kept);
 }

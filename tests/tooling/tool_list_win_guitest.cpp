@@ -37,7 +37,9 @@ class FakeHost : public Ttooling_host {
     out.push_back("T" + std::to_string(c.T));
     return true;
   }
-  void show_output_text(const std::vector<std::string>& lines) override { output = lines; }
+  void show_output_text(const std::vector<std::string>& lines, const std::string&) override {
+    output = lines;
+  }
   std::string typed_T = "T05";
   int dialogs = 0, segments = 0;
   std::vector<std::string> output;

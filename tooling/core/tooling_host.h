@@ -98,8 +98,11 @@ class Ttooling_host {
     (void)out;
     return false;
   }
-  // The output text window with these lines.
-  virtual void show_output_text(const std::vector<std::string>& lines) { (void)lines; }
+  // The output text window with these lines, under a caption that names them.
+  virtual void show_output_text(const std::vector<std::string>& lines, const std::string& caption) {
+    (void)lines;
+    (void)caption;
+  }
   // ---- the work and display settings windows
   // The main window's work store and display record (the null host keeps its own).
   virtual Tmat& work_store();

@@ -491,7 +491,7 @@ TEST(CopyOutCommand, ToolListOutputsThroughTheToolWindowsHost) {
   ASSERT_TRUE(host.make_TOOL_check_NCD(s.disp, chk));
   EXPECT_EQ(chk[1], "O77");
   EXPECT_NE(std::find(chk.begin(), chk.end(), "/G90G00 X-40. Y-50."), chk.end());
-  host.show_output_text(chk);
+  host.show_output_text(chk, "check");
   EXPECT_EQ(ui.shown.size(), chk.size());
   EXPECT_EQ(host.nc_comment_lines(), std::vector<std::string>{"(VLM ORIGN X0Y0Z100.)"});
   Free_NCD(s.nc());

@@ -76,7 +76,7 @@ TEST(NcFile, LineEndsAndEndsOfFile) {
       {"mixed", "%\r\nG0X1\rM30\n\n%", {"%", "G0X1", "M30", "", "%"}},
       {"no final end", "G0X1\r\nm30", {"G0X1", "M30"}},
       {"a final 0x1A", "G0X1\r\nM30\r\n\x1A", {"G0X1", "M30"}},
-      {"empty", "", {}},
+      {"only an end of file", "\x1A", {}},
   };
   for (const Case& c : cases) {
     NcFixture f;
@@ -122,7 +122,7 @@ TEST(NcFile, AFailedOpenKeepsTheProgramInUse) {
     plat::ScriptedInput in;
     in.escape_after(1);
     EXPECT_FALSE(open_NCD(f.s, f.ui, f.file("B.NC", "G0X2\r\nM30\r\n")));
-    EXPECT_EQ(f.ui.caption, "読み込みを中断しました。");
+    EXPECT_EQ(f.ui.caption, caption);  // the kept program's
   }
   std::string big;
   for (int i = 0; i < 200; ++i) big += "G01X" + std::to_string(i) + "\r\n";
@@ -309,7 +309,7 @@ TEST(NcFile, SaveKeepsTheBytesOfUneditedLines) {
   EXPECT_EQ(f.s.file.path, b);
   EXPECT_EQ(f.boxes.shown.back().flags & plat::MB_ICONSTOP, unsigned(plat::MB_ICONSTOP));
   // Without lines nothing is written.
-  ASSERT_TRUE(open_NCD(f.s, f.ui, f.file("E.NC", "")));
+  ASSERT_TRUE(open_NCD(f.s, f.ui, f.file("E.NC", "\x1A")));
   EXPECT_FALSE(save_NCD_file(f.s, f.ui, f.dir / "D.NC", true));
   EXPECT_FALSE(fs::exists(f.dir / "D.NC"));
 }
