@@ -125,6 +125,18 @@ struct Cycles {
   }
 };
 
+// From line 4, the drilling cycle's first hole and the next hole's positioning: each of
+// its sub-moves is a stop of both buttons.
+std::vector<Stop> drilling_stops() {
+  return {
+      {5, 10, 10, 50, "G49     G40    (FF)", "Z 50.000 (FF) (55.000)"},  // positioning
+      {5, 10, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},     // to R
+      {5, 10, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"},  // to the bottom
+      {5, 10, 10, 2, "G49     G40    ", "Z -5.000"},  // back to R: the line is done
+      {6, 20, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},  // the next hole
+  };
+}
+
 TEST(CycleSubStep, SingleStepRunsOneSubMoveOfACycle) {
   Cycles c(false);
   ASSERT_EQ(c.d.line_count, 14);
@@ -132,14 +144,7 @@ TEST(CycleSubStep, SingleStepRunsOneSubMoveOfACycle) {
   Goto_NCD_line(c.d, 3);
   c.click(c.panel.Btn16_step2);  // a block outside a cycle: one block
   c.expect_at({4, 0, 0, 50, "G49     G40    ", "Z 50.000"});
-  c.walk(c.panel.Btn16_step2,
-         {
-             {5, 10, 10, 50, "G49     G40    (FF)", "Z 50.000 (FF) (55.000)"},  // positioning
-             {5, 10, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},     // to R
-             {5, 10, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"},  // to the bottom
-             {5, 10, 10, 2, "G49     G40    ", "Z -5.000"},  // back to R: the line is done
-             {6, 20, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},  // the next hole
-         });
+  c.walk(c.panel.Btn16_step2, drilling_stops());
   // The peck cycle: positioning, to R, then each peck (the depth left, or the peck for the
   // feed and the retracts), at last the bottom and the return to the initial level.
   Goto_NCD_line(c.d, 8);
@@ -163,17 +168,11 @@ TEST(CycleSubStep, StepToNextStopStopsAtEachHolesPositioningApproachBottomAndRet
   Goto_NCD_line(c.d, 4);
   ASSERT_EQ(c.panel.Btn05_step->text(), plat::to_qstring("＞＞"));
   // A drilling cycle stops at each of its sub-moves.
-  c.walk(c.panel.Btn05_step,
-         {
-             {5, 10, 10, 50, "G49     G40    (FF)", "Z 50.000 (FF) (55.000)"},
-             {5, 10, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},
-             {5, 10, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"},
-             {5, 10, 10, 2, "G49     G40    ", "Z -5.000"},
-             {6, 20, 10, 2, "G49     G40    (FF)", "Z  2.000 (FF) (7.000)"},
-             // already at R: on to the bottom; once done the read-out keeps the cycle's Z
-             {6, 20, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"},
-             {6, 20, 10, 2, "G49     G40    ", "Z -5.000"},
-         });
+  std::vector<Stop> stops = drilling_stops();
+  // already at R: on to the bottom; once done the read-out keeps the cycle's Z
+  stops.push_back({6, 20, 10, -5, "G49     G40    (F100)", "Z -5.000 (F100) (0.000)"});
+  stops.push_back({6, 20, 10, 2, "G49     G40    ", "Z -5.000"});
+  c.walk(c.panel.Btn05_step, stops);
   // The pecks go by in one step, down to the bottom.
   Goto_NCD_line(c.d, 8);
   c.walk(c.panel.Btn05_step,
@@ -186,18 +185,6 @@ TEST(CycleSubStep, StepToNextStopStopsAtEachHolesPositioningApproachBottomAndRet
          });
 }
 
-// Whether the shown picture has anything but the background within 2 pixels of `at`.
-bool drawn_near(VelmorWindow& v, QPoint at) {
-  const QImage img = v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
-  const QRgb bg = img.pixel(1, 1);
-  const qreal dpr = v.view()->devicePixelRatio();
-  const QPoint p(static_cast<int>(at.x() * dpr), static_cast<int>(at.y() * dpr));
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
-  return false;
-}
-
 // The grid point of the work nearest to (x, y).
 const TGRID_POINT& grid_at(const TWORK_DATA& k, float x, float y) {
   const int i = std::clamp(static_cast<int>(std::lround((x - k.min.x) / k.step_x)), 0, k.nx);
@@ -207,8 +194,8 @@ const TGRID_POINT& grid_at(const TWORK_DATA& k, float x, float y) {
 }
 
 // Inside a cycle's block a full redraw shows the sub-moves made so far and none to come, a
-// pick of one of them gives the line after the cycle's, and ＜ and the listing's Up go back
-// to the state before the cycle's line.
+// pick of one of them gives the line after the cycle's, ＜ and the listing's Up go back to
+// the state before the cycle's line, and the jumps and PLAY go on from there.
 TEST(CycleSubStep, InsideACycleTheViewShowsWhatIsMadeAndBackStepsGoBeforeTheLine) {
   Cycles c(false);
   c.s.disp.VIS_TOOL = 0;  // nothing over the lines probed
@@ -232,12 +219,12 @@ TEST(CycleSubStep, InsideACycleTheViewShowsWhatIsMadeAndBackStepsGoBeforeTheLine
   into_first_peck();
   c.v.key(Qt::Key_A, Qt::ControlModifier);  // fitted: a full redraw
   QTest::qWait(20);
-  EXPECT_TRUE(drawn_near(c.v, c.v.project(50, 30, -1.5)));  // the first peck
-  EXPECT_FALSE(drawn_near(c.v, c.v.project(50, 30, -8)));   // the pecks to come
+  EXPECT_TRUE(c.v.drawn_near(c.v.project(50, 30, -1.5)));  // the first peck
+  EXPECT_FALSE(c.v.drawn_near(c.v.project(50, 30, -8)));   // the pecks to come
   const Stop before_line{8, 30, 10, 20, "G49     G40    ", nullptr};
   c.click(c.panel.Btn06_Bstep);
   c.expect_at(before_line);
-  EXPECT_FALSE(drawn_near(c.v, c.v.project(50, 30, -1.5)));
+  EXPECT_FALSE(c.v.drawn_near(c.v.project(50, 30, -1.5)));
   // The listing's Up from inside the cycle: the same state.
   into_first_peck();
   testing_support::key_to(row8, Qt::Key_Up);
@@ -254,6 +241,20 @@ TEST(CycleSubStep, InsideACycleTheViewShowsWhatIsMadeAndBackStepsGoBeforeTheLine
   QTest::mouseClick(c.v.view(), Qt::RightButton, Qt::ControlModifier, c.v.project(50, 30, -1.5));
   EXPECT_EQ(c.d.pos.cur_line, 10);
   EXPECT_EQ(NCD_cycle_sub_steps(c.d), 0);
+  // The jumps from inside the cycle stand after whole blocks.
+  struct Jump {
+    QPushButton* button;
+    int line;
+  };
+  for (const Jump& j : {Jump{c.panel.Btn08_Top, 0}, Jump{c.panel.Btn04_PreT, 2},
+                        Jump{c.panel.Btn14_PreO, 1}, Jump{c.panel.Btn03_NextT, 12},
+                        Jump{c.panel.Btn15_NextO, 12}, Jump{c.panel.Btn07_end, 12}}) {
+    SCOPED_TRACE(plat::from_qstring(j.button->text()));
+    into_first_peck();
+    c.click(j.button);
+    EXPECT_EQ(c.d.pos.cur_line, j.line);
+    EXPECT_EQ(NCD_cycle_sub_steps(c.d), 0);
+  }
   // PLAY from inside the cycle runs on to the program's end.
   into_first_peck();
   c.click(c.panel.Btn01_play);

@@ -351,18 +351,6 @@ TEST(VelmorWindow, TheBallRadiusSwitchAndThePanelsBoxGoTogether) {
   EXPECT_EQ(s.nc().pos.cur_line, 4);
 }
 
-// Whether the shown picture has anything but the background within 2 pixels of `at`.
-bool drawn_near(VelmorWindow& v, QPoint at) {
-  const QImage img = v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
-  const QRgb bg = img.pixel(1, 1);
-  const qreal dpr = v.view()->devicePixelRatio();
-  const QPoint p(static_cast<int>(at.x() * dpr), static_cast<int>(at.y() * dpr));
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
-  return false;
-}
-
 // With the path raised by the ball's radius, the read-out beside the tool shows Z raised as
 // much.
 TEST(VelmorWindow, TheReadOutShowsZRaisedAsThePath) {
@@ -418,9 +406,9 @@ TEST(VelmorWindow, TheBallRadiusRaiseIsDrawnForEachMoveByTheToolThatCutsIt) {
   const QPoint ball_low = v.project(20, 0, 0), ball_high = v.project(20, 0, 5);
   const QPoint flat_low = v.project(80, 0, -5), flat_high = v.project(80, 0, 0);
   ASSERT_GT(std::abs(ball_low.y() - ball_high.y()), 8);
-  EXPECT_TRUE(drawn_near(v, ball_low));
-  EXPECT_FALSE(drawn_near(v, ball_high));
-  EXPECT_TRUE(drawn_near(v, flat_low));
+  EXPECT_TRUE(v.drawn_near(ball_low));
+  EXPECT_FALSE(v.drawn_near(ball_high));
+  EXPECT_TRUE(v.drawn_near(flat_low));
   // The position does not matter: before the first tool change, and after the last one.
   for (int line : {0, 8}) {
     SCOPED_TRACE(line);
@@ -428,15 +416,15 @@ TEST(VelmorWindow, TheBallRadiusRaiseIsDrawnForEachMoveByTheToolThatCutsIt) {
     ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
     ASSERT_EQ(s.disp.CHK_UP_BALL_R, 1);
     QTest::qWait(20);
-    EXPECT_TRUE(drawn_near(v, ball_high));
-    EXPECT_FALSE(drawn_near(v, ball_low));
-    EXPECT_TRUE(drawn_near(v, flat_low));  // the flat end mill's cut stays where it is
-    EXPECT_FALSE(drawn_near(v, flat_high));
+    EXPECT_TRUE(v.drawn_near(ball_high));
+    EXPECT_FALSE(v.drawn_near(ball_low));
+    EXPECT_TRUE(v.drawn_near(flat_low));  // the flat end mill's cut stays where it is
+    EXPECT_FALSE(v.drawn_near(flat_high));
     ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
     ASSERT_EQ(s.disp.CHK_UP_BALL_R, 0);
     QTest::qWait(20);
-    EXPECT_TRUE(drawn_near(v, ball_low));
-    EXPECT_FALSE(drawn_near(v, ball_high));
+    EXPECT_TRUE(v.drawn_near(ball_low));
+    EXPECT_FALSE(v.drawn_near(ball_high));
   }
 }
 

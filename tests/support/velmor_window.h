@@ -138,6 +138,17 @@ class VelmorWindow {
       for (int x = 0; x < img.width(); ++x) n += img.pixel(x, y) != bg;
     return n;
   }
+  // Whether the shown picture has anything but the background within 2 pixels of `at`.
+  bool drawn_near(QPoint at) {
+    const QImage img = w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
+    const QRgb bg = img.pixel(1, 1);
+    const qreal dpr = view()->devicePixelRatio();
+    const QPoint p(static_cast<int>(at.x() * dpr), static_cast<int>(at.y() * dpr));
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx)
+        if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
+    return false;
+  }
   // A key to the main window (its shortcuts).
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
     activate(w);
