@@ -765,9 +765,10 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
   }
   const long blocks = (last - first + BLOCK_LINES - 1) / BLOCK_LINES;
   if (threads <= 0) {
-    static const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    // This thread places what the others tokenise: one worker fewer than processors.
-    threads = last - first < NCD_PARSE_PARALLEL_MIN ? 1 : std::max(processors - 1, 1);
+    // This thread places what the others tokenise: as many workers as processors are free
+    // besides this thread's. On a machine that other work keeps busy, workers would only
+    // wait for processors and for each other, and cost more than they save.
+    threads = last - first < NCD_PARSE_PARALLEL_MIN ? 1 : std::max(plat::free_processors(), 1);
   }
   threads = static_cast<int>(std::clamp<long>(threads, 1, std::min<long>(blocks, 64)));
   if (threads <= 1) {

@@ -1,5 +1,6 @@
 #include "platform/core/system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -51,6 +52,34 @@ bool parse_meminfo(const std::string& text, MemoryStatus& out) {
     out.load_percent =
         static_cast<int>((out.total_phys - out.avail_phys) * 100 / out.total_phys);
   return true;
+}
+
+int parse_loadavg_runnable(std::string_view text) {
+  // "0.52 0.58 0.59 3/412 12345": the three load averages, runnable/total, the last pid.
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = text.find(' ', at);
+    if (at == std::string_view::npos) return -1;
+    while (at < text.size() && text[at] == ' ') ++at;
+  }
+  int n = 0, digits = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && digits < 9; ++at, ++digits)
+    n = n * 10 + (text[at] - '0');
+  return digits > 0 && at < text.size() && text[at] == '/' ? n : -1;
+}
+
+int free_processors() {
+  static const int processors = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  char b[128];
+  int runnable = -1;
+  const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    const ssize_t n = ::read(fd, b, sizeof b);
+    ::close(fd);
+    if (n > 0) runnable = parse_loadavg_runnable(std::string_view(b, static_cast<std::size_t>(n)));
+  }
+  if (runnable < 1) return processors - 1;
+  return std::clamp(processors - runnable, 0, processors - 1);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <new>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat {
@@ -26,6 +27,14 @@ bool parse_meminfo(const std::string& text, MemoryStatus& out);
 // Tests give memory_status() a figure of their own (null: /proc/meminfo again); the source
 // returns false for a figure that cannot be read.
 void set_memory_status_source(bool (*source)(MemoryStatus& out));
+
+// The threads that are running or waiting for a processor now, the caller included, from
+// the text of /proc/loadavg (its fourth field, "runnable/total"); -1 when it holds none.
+int parse_loadavg_runnable(std::string_view text);
+// The processors that no runnable thread keeps busy now, the caller's own not counted as
+// free: work split over threads takes no more helpers than this, since on a loaded machine
+// more only wait for each other. All processors but the caller's when it cannot be told.
+int free_processors();
 
 // Large blocks (the height grids of works): blocks of 4 MiB and more are aligned to 2 MiB
 // and asked to be backed by huge pages, which cuts the page faults of a first fill of a

@@ -362,7 +362,7 @@ TEST(NcdParseLines, ManyThreadsStoreWhatOneDoes) {
     // Lines [again_from, again_to) hold word data of an earlier tokenise with another option.
     int again_from = 0, again_to = 0;
   } cases[] = {
-      {"all processors", NCD_CAPACITY{}, 0},
+      {"the free processors", NCD_CAPACITY{}, 0},
       {"three threads", NCD_CAPACITY{}, 3},
       {"small word pages", small_words, 5},
       {"word pages run out", tight, 4},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cstdio>
 #include <fstream>
 
@@ -75,6 +77,25 @@ TEST(System, MeminfoParsing) {
   MemoryStatus real;
   EXPECT_TRUE(memory_status(real));
   EXPECT_GT(real.total_phys, 0u);
+}
+
+TEST(System, LoadavgRunnable) {
+  const struct {
+    const char* text;
+    int runnable;
+  } cases[] = {
+      {"0.52 0.58 0.59 3/412 12345\n", 3},
+      {"14.48 15.10 12.80 20/315 29355\n", 20},
+      {"0.00 0.00 0.00 1/90 7", 1},
+      {"0.52 0.58 0.59 /412 12345\n", -1},  // no count
+      {"0.52 0.58 0.59 3 412\n", -1},       // no total after it
+      {"0.52 0.58\n", -1},
+      {"", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_loadavg_runnable(c.text), c.runnable) << c.text;
+  const int free = free_processors();
+  EXPECT_GE(free, 0);
+  EXPECT_LT(free, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
 }
 
 // Whether the mapping that holds p asks for huge pages (its VmFlags carry "hg").
