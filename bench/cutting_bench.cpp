@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/finishing_path.h"
-#include "bench/plain_grid_cutter.h"
+#include "tests/support/plain_grid_cutter.h"
 #include "simulation/cutting_sim.h"
 #include "common/ats_func.h"
 
@@ -178,8 +178,8 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 }
 
 // One move over the fine grid, on one core, alternated in every iteration with the plain
-// height-grid cutter (bench/plain_grid_cutter.h) cutting the same move into the same fresh
-// grid. "ratio" is this cutter's time over the plain one's; "max diff" the largest difference
+// height-grid cutter (tests/support/plain_grid_cutter.h) cutting the same move into the same
+// fresh grid. "ratio" is this cutter's time over the plain one's; "max diff" the largest difference
 // between the heights the two leave.
 void BM_AgainstPlainGrid(benchmark::State& state) {
   const Tool tool = static_cast<Tool>(state.range(0));

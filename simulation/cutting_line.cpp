@@ -21,20 +21,23 @@ inline double tip_at(const Move& mv, double off) { return mv.az + off * mv.k; }
 
 // One grid point against one section of an oblique move, on the side (0 < u < L) or in the
 // end zone (u >= L): the section's height there, the tip height it stands at and the case.
+// For a ball end alone (T TPM_BALL) root is w = sqrt(BR^2 - q) slope_sin and root2
+// sqrt(BR^2 - w^2 - q), both Safe_Sqrt: the walk takes them for a whole piece of a row at
+// once. Other types ignore them.
 template <int T, class S>
 struct ObliquePoint {
   ObliquePoint(const S& sec, const Move& move, double u_, double q_, double d2_, double e2_,
-               bool end_)
-      : t(sec), mv(move), u(u_), q(q_), d2(d2_), e2(e2_), end(end_),
-        type(T != 0 ? T : sec.type), z0(sec.ref_z + move.az), k(move.k), L(move.L),
-        D(move.dz), a(std::sqrt(q_)), tip(move.az) {}
+               bool end_, double root_, double root2_)
+      : t(sec), mv(move), u(u_), q(q_), d2(d2_), e2(e2_), root(root_), root2(root2_),
+        end(end_), type(T != 0 ? T : sec.type), z0(sec.ref_z + move.az), k(move.k),
+        L(move.L), D(move.dz), tip(move.az) {}
 
   const S& t;
   const Move& mv;
-  const double u, q, d2, e2;
+  const double u, q, d2, e2, root, root2;
   const bool end;
   const int type;
-  const double z0, k, L, D, a;
+  const double z0, k, L, D;
   double h = 0, tip;
   int kase = 0;
 
@@ -78,7 +81,7 @@ struct ObliquePoint {
 
   // A ball section (BALL, and BALL2 once the ball is reached).
   bool ball() {
-    const double w = Safe_Sqrt(t.BR2 - q) * t.slope_sin;
+    const double w = T == TPM_BALL ? root : Safe_Sqrt(t.BR2 - q) * t.slope_sin;
     if (type == TPM_BALL2 && w * w + q > t.AR2) {
       // The sphere would touch beyond the section's radius: the rim meets the point first.
       if (d2 > t.AR2) {
@@ -96,7 +99,7 @@ struct ObliquePoint {
         tip = mv.az + D;
       } else {
         kase = 12;
-        h = z0 + t.BR - Safe_Sqrt(t.BR2 - w * w - q) + (u - w) * k;
+        h = z0 + t.BR - (T == TPM_BALL ? root2 : Safe_Sqrt(t.BR2 - w * w - q)) + (u - w) * k;
         tip = tip_at(mv, u - w);
       }
       return true;
@@ -113,7 +116,7 @@ struct ObliquePoint {
       return true;
     }
     double f;
-    if (!Get_Tool_contact_offset(*t.src, a, f)) return false;
+    if (!Get_Tool_contact_offset(*t.src, std::sqrt(q), f)) return false;
     if (type == TPM_CORNER_R2 && f * f + q > t.AR2) {
       // The torus would touch beyond the section's radius: the rim meets the point first.
       if (d2 > t.AR2) {
@@ -143,6 +146,7 @@ struct ObliquePoint {
   // A taper whose cone is steeper than the move: the flat bottom, the cone riding along
   // the track, or the cone of the tool at either end meets the point.
   bool steep_taper() {
+    const double a = std::sqrt(q);
     const double c = 1.0 / std::sqrt(1 + k * k);  // cos(atan k)
     const double r1 = c * t.AR, r2 = c * t.FR;
     if (a <= r2) {
@@ -246,8 +250,9 @@ struct ObliquePoint {
 // The oblique height of section t at the point; false when it gives none.
 template <int T, class S>
 inline bool oblique_height(const S& t, const Move& mv, double u, double q, double d2,
-                           double e2, bool end, double& h, double& tip, int& kase) {
-  ObliquePoint<T, S> p(t, mv, u, q, d2, e2, end);
+                           double e2, bool end, double root, double root2, double& h,
+                           double& tip, int& kase) {
+  ObliquePoint<T, S> p(t, mv, u, q, d2, e2, end, root, root2);
   if (!p.height()) return false;
   h = p.h;
   tip = p.tip;
@@ -312,21 +317,43 @@ void level_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowes
   cutwalk::walk(m, w, lowest, rows, visit);
 }
 
+// The point test of the oblique walk. A ball end alone takes the two square roots that its
+// heights need, one after the other, for a whole piece of a row at once (piece), where they
+// overlap; they are the roots the point test would take one by one. (A flat end's single
+// root costs no more in the point test.)
 template <int T>
-void oblique_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowest,
-                    double margin) {
-  const Move mv = mv_in;
+struct ObliqueVisit {
+  static constexpr bool kRoots = T == TPM_BALL;
+  Move mv;
   cutwalk::SecGeom g[TOOL_SHAPE_MAX];
-  cutwalk::copy_sections(m, n, g);
-  const float* const xs = w.xs.data();
-  const double bx = mv.ax + m.dx, by = mv.ay + m.dy, R = m.cut_r + margin;
-  const auto rows = [&](int, double y, int* lo, int* hi) {
-    double xl, xr;
-    if (!cutwalk::capsule_row(y, mv.ax, mv.ay, bx, by, R, xl, xr)) return 0;
-    return cutwalk::span_of(w, m.box, xl, xr, lo[0], hi[0]) ? 1 : 0;
-  };
-  const auto visit = [mv, g, xs, n](int ix, double Yrow, TGRID_POINT& p,
-                                    const cutwalk::CutRules& rules, cutwalk::CutAcc& acc) {
+  const float* xs;
+  int n;
+  int base = 0;
+  double root[WORK_TILE], root2[WORK_TILE];
+
+  void piece(int x0, int x1, double Yrow)
+    requires kRoots
+  {
+    const cutwalk::SecGeom& t = g[0];
+    base = x0;
+    const int count = x1 - x0 + 1;
+    for (int i = 0; i < count; ++i) {
+      const double X = xs[x0 + i] - mv.ax, Y = Yrow - mv.ay;
+      const double v = Y * mv.cs + X * mv.sn, q = v * v;
+      root[i] = t.BR2 - q;
+      root2[i] = q;
+    }
+    Safe_Sqrt_n(root, count);
+    for (int i = 0; i < count; ++i) {
+      const double w = root[i] * t.slope_sin;
+      root[i] = w;
+      root2[i] = t.BR2 - w * w - root2[i];
+    }
+    Safe_Sqrt_n(root2, count);
+  }
+
+  bool operator()(int ix, double Yrow, TGRID_POINT& p, const cutwalk::CutRules& rules,
+                  cutwalk::CutAcc& acc) const {
     const cutwalk::SecGeom& t0 = g[0];
     const double X = xs[ix] - mv.ax, Y = Yrow - mv.ay;
     const double u = X * mv.cs - Y * mv.sn, v = Y * mv.cs + X * mv.sn;
@@ -340,12 +367,13 @@ void oblique_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double low
       const double e2 = end ? sq(u - mv.L) + q : 0;
       const double dist = end ? e2 : q;
       zone_d2 = dist;
+      const double r1 = kRoots ? root[ix - base] : 0, r2 = kRoots ? root2[ix - base] : 0;
       for (int i = 0; i < (T ? 1 : n); ++i) {
         const cutwalk::SecGeom& t = g[i];
         if (t.AR2 < dist) continue;
         double h, tip;
         int kase;
-        if (!oblique_height<T>(t, mv, u, q, d2, e2, end, h, tip, kase)) continue;
+        if (!oblique_height<T>(t, mv, u, q, d2, e2, end, r1, r2, h, tip, kase)) continue;
         if (std::isfinite(h) && h < best) {
           best = h;
           best_tip = tip;
@@ -376,6 +404,23 @@ void oblique_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double low
     c.flags = centre_flag(t0, best_sec, d2, zone_d2);
     c.kind = static_cast<std::uint8_t>(best_kase);
     return cutwalk::lower_point(rules, p, c, acc);
+  }
+};
+
+template <int T>
+void oblique_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowest,
+                    double margin) {
+  const Move mv = mv_in;
+  ObliqueVisit<T> visit;
+  visit.mv = mv;
+  cutwalk::copy_sections(m, n, visit.g);
+  visit.xs = w.xs.data();
+  visit.n = n;
+  const double bx = mv.ax + m.dx, by = mv.ay + m.dy, R = m.cut_r + margin;
+  const auto rows = [&](int, double y, int* lo, int* hi) {
+    double xl, xr;
+    if (!cutwalk::capsule_row(y, mv.ax, mv.ay, bx, by, R, xl, xr)) return 0;
+    return cutwalk::span_of(w, m.box, xl, xr, lo[0], hi[0]) ? 1 : 0;
   };
   cutwalk::walk(m, w, lowest, rows, visit);
 }

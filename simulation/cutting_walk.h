@@ -12,6 +12,9 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "simulation/cutting_sim.h"
 
@@ -20,6 +23,18 @@
 double Clamp_1e10(double v);
 void Set_VEC4_Clamped(VEC4& v, double x, double y, double z, double w);
 inline double Safe_Sqrt(double v) { return v > 0 ? std::sqrt(v) : 0.0; }
+// Safe_Sqrt of n values in place: the same correctly rounded roots, two at a time where the
+// processor has SSE2, so that none waits for the one before.
+inline void Safe_Sqrt_n(double* v, int n) {
+  int i = 0;
+#ifdef __SSE2__
+  const __m128d zero = _mm_setzero_pd();
+  // The maximum takes the second operand for -0 and NaN, as Safe_Sqrt gives 0 for them.
+  for (; i + 2 <= n; i += 2)
+    _mm_storeu_pd(v + i, _mm_sqrt_pd(_mm_max_pd(_mm_loadu_pd(v + i), zero)));
+#endif
+  for (; i < n; ++i) v[i] = Safe_Sqrt(v[i]);
+}
 
 // Builds the silhouette segments of a corner-radius section (types 4 and 6) for an oblique
 // move of slope k (climb per unit of horizontal travel).
@@ -289,7 +304,9 @@ inline void refresh_tile(TWORK_DATA& w, int tx, int ty) {
 // Walks the index box m.box of work w. `rows(iy, Y, lo[2], hi[2])` gives up to two column
 // spans of row iy (fast walk only); `visit(ix, Y, point, rules, acc)` handles a point that
 // may be cut (Y is the row's coordinate) and returns true when it lowered it, through
-// lower_point(rules, p, c, acc). `lowest` is the lowest tool surface height.
+// lower_point(rules, p, c, acc). A visit that has `piece(x0, x1, Y)` is told each piece of
+// a row (points x0..x1, at most one tile) before its points, to work out ahead what they
+// need. `lowest` is the lowest tool surface height.
 //
 // The rows are taken in bands of one tile row (32 rows), each with its own sums; the bands'
 // sums are added in band order, so the result is the same whether the bands run one after
@@ -379,6 +396,7 @@ void walk(Tmat& m, TWORK_DATA& w, double lowest, Rows&& rows, Visit&& visit) {
           // The next piece's cache lines (the hardware stops at the ends of pages).
           for (int k = x1 + 1; k <= std::min(hi, x1 + WORK_TILE); k += 5)
             __builtin_prefetch(&row[k], 1);
+          if constexpr (requires { vis.piece(x0, x1, Y); }) vis.piece(x0, x1, Y);
           for (int ix = x0; ix <= x1; ++ix) {
             TGRID_POINT& p = row[ix];
             if (!plain && p.z < skip_below) continue;

@@ -15,6 +15,7 @@
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 #include "common/ats_func.h"
+#include "tests/support/plain_grid_cutter.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -345,6 +346,63 @@ TEST(Cutting, AgreesWithTheReference) {
         expect_like_reference(*m, ref, dist, 0.004 + 0.01 * k, taper && (kind == 1 || kind == 2));
       }
     }
+  }
+}
+
+// A ramp leaves the exact lower envelope of the tool along it: for a ball end a tilted
+// cylinder closed by the spheres at both ends, for a flat end the height at which the
+// bottom first (climbing) or last (descending) covers each point.
+TEST(Cutting, RampsLeaveTheExactSurface) {
+  struct Case {
+    bool ball;
+    VEC3 a, b;
+  };
+  const Case cases[] = {
+      {true, {2, 10, -2}, {38, 10, -1.46f}},    // +1.5 over 100 along X
+      {false, {2, 10, -2}, {38, 10, -1.46f}},
+      {true, {3, 3, -2}, {36, 17, -1.2f}},      // diagonal, steeper
+      {false, {36, 17, -1.2f}, {3, 3, -2}},     // the same, descending
+      {true, {20, 17, -0.5f}, {21, 3, -2.5f}},  // nearly along Y, down and steep
+      {false, {5, 15, -1}, {35, 4, -0.2f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.ball ? "ball " : "flat ") << c.a.x << "," << c.a.y
+                                    << "," << c.a.z << " -> " << c.b.x << "," << c.b.y << ","
+                                    << c.b.z);
+    auto m = new_mat();
+    add_work(*m, 0, 400, 200, {0, 0, -10}, {40, 20, 0});
+    const plain_grid::Tool tool{c.ball, c.ball ? 3.0 : 5.0};
+    set_tool(*m, {c.ball ? sec(TPM_BALL, 0, 0, 3, 0, 12) : sec(TPM_FLAT, 0, 5, 0, 0, 12)});
+    CUT_LINE_ALL_WORK(*m, 3, 1, c.a, c.b);
+    // The exact surface, from the lower end, in the move's frame.
+    const VEC3 lo = c.a.z <= c.b.z ? c.a : c.b, hi = c.a.z <= c.b.z ? c.b : c.a;
+    const double dx = hi.x - lo.x, dy = hi.y - lo.y, L = std::hypot(dx, dy);
+    const double k = (static_cast<double>(hi.z) - lo.z) / L;
+    const TWORK_DATA& w = m->works[0];
+    int cut = 0, worst_at = -1;
+    double worst = 0;
+    for (int iy = 0; iy <= w.ny; ++iy) {
+      for (int ix = 0; ix <= w.nx; ++ix) {
+        const double px = w.xs[ix] - lo.x, py = w.ys[iy] - lo.y;
+        const double s = (px * dx + py * dy) / L, v = (py * dx - px * dy) / L;
+        // On the rim of the footprint (within rounding of the radius) the flat end's cliff
+        // may fall either side.
+        const double along = std::clamp(s, 0.0, L);
+        if (std::fabs(std::hypot(s - along, v) - tool.r) < 1e-4) continue;
+        const double h = plain_grid::surface(tool, s, v, L, k, lo.z);
+        const TGRID_POINT& p = w.grid[static_cast<std::size_t>(iy) * (w.nx + 1) + ix];
+        if (-h < 0.0009) {  // less than a cut's depth: untouched
+          EXPECT_EQ(p.z, 0.0f) << w.xs[ix] << "," << w.ys[iy];
+        } else if (-h > 0.0011) {
+          ++cut;
+          EXPECT_EQ(p.mark, 3);
+          if (std::fabs(p.z - h) > worst) worst = std::fabs(p.z - h), worst_at = iy * (w.nx + 1) + ix;
+        }
+      }
+    }
+    EXPECT_GT(cut, 1000);
+    EXPECT_LT(worst, 1e-4) << "at " << w.xs[worst_at % (w.nx + 1)] << ","
+                           << w.ys[worst_at / (w.nx + 1)];
   }
 }
 

@@ -1,8 +1,10 @@
-// The yardstick of the cutting benchmarks: a plain height-grid cutter. Every lattice point
-// under the tool's swept footprint (within the tool's radius of the move's path in XY) is
-// lowered to the tool's surface there; nothing else is kept (no marks, colours or flags), and
-// there are no tiles, caches or threads. Tools: a ball end or a flat end of radius r, moved in
-// a straight line from tip a to tip b.
+// A plain height-grid cutter: the yardstick of the cutting benchmarks, and the exact surface
+// of a straight move that the cutting tests compare with. Every lattice point under the
+// tool's swept footprint (within the tool's radius of the move's path in XY) is lowered to the
+// tool's surface there; nothing else is kept (no marks, colours or flags), and there are no
+// tiles, caches or threads. Tools: a ball end or a flat end of radius r, moved in a straight
+// line from tip a to tip b. Header only, so the benchmarks can use it without the test
+// library.
 #pragma once
 #include <algorithm>
 #include <cmath>
