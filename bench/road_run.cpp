@@ -1,8 +1,10 @@
 // The whole road of one NC file in a process of its own, as the load takes it: the file read
 // piece by piece and split into the store, every line tokenised, the program run. Prints the
-// lines, blocks and error blocks; exits 1 when the file cannot be read, 2 when the store
+// lines, blocks and error blocks and the time of each step (ROAD_THREADS: tokenising threads); exits 1 when the file cannot be read, 2 when the store
 // cannot hold it. road_yardstick_bench times it.
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 
@@ -16,6 +18,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: road_run FILE\n");
     return 1;
   }
+  using clock = std::chrono::steady_clock;
+  const auto ms = [](clock::time_point a, clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+  };
+  const auto t0 = clock::now();
   BenchRunHost host;
   auto d = std::make_unique<NCD_DATA>();
   d->set_host(&host);
@@ -28,9 +35,15 @@ int main(int argc, char** argv) {
       if (Append_NCD_text(*d, piece.data(), piece.size(), true) < 0) return 2;
     if (pieces.failed()) return 1;
   }
-  Parse_NCD_lines(*d, 0, d->line_count);
+  const auto t1 = clock::now();
+  const char* threads = std::getenv("ROAD_THREADS");
+  Parse_NCD_lines(*d, 0, d->line_count, threads ? std::atoi(threads) : 0);
+  const auto t2 = clock::now();
   Run_all_NCD(*d, 0);
+  const auto t3 = clock::now();
   std::printf("lines %d blocks %d errors %lld\n", d->line_count, d->pos.total_blocks,
               static_cast<long long>(d->run.err_count));
+  std::printf("ms: start+read+split %.1f tokenise %.1f run %.1f\n", ms(t0, t1), ms(t1, t2),
+              ms(t2, t3));
   return 0;
 }
