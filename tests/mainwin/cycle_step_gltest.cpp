@@ -137,6 +137,24 @@ std::vector<Stop> drilling_stops() {
   };
 }
 
+// From line 8, every sub-move of the peck cycle's first hole: positioning, to R, then each
+// peck (the depth left, or the peck for the feed and the retracts), at last the bottom and
+// the return to the initial level.
+std::vector<Stop> peck_stops() {
+  return {
+      {9, 50, 30, 20, "G49     G40    (FF)", "Z 20.000 (FF) (32.000)"},
+      {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (14.000)"},
+      {9, 50, 30, -3, "G49     G40    (F80)", "Z -3.000 (F80) (5.000mm)"},
+      {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (5.000mm)"},
+      {9, 50, 30, -2.9, "G49     G40    (FF)", "Z -2.900 (FF) (5.000mm)"},
+      {9, 50, 30, -8, "G49     G40    (F80)", "Z -8.000 (F80) (5.000mm)"},
+      {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (5.000mm)"},
+      {9, 50, 30, -7.9, "G49     G40    (FF)", "Z -7.900 (FF) (5.000mm)"},
+      {9, 50, 30, -12, "G49     G40    (F80)", "Z -12.000 (F80) (0.000)"},
+      {9, 50, 30, 20, "G49     G40    ", "Z -12.000"},
+  };
+}
+
 TEST(CycleSubStep, SingleStepRunsOneSubMoveOfACycle) {
   Cycles c(false);
   ASSERT_EQ(c.d.line_count, 14);
@@ -145,22 +163,8 @@ TEST(CycleSubStep, SingleStepRunsOneSubMoveOfACycle) {
   c.click(c.panel.Btn16_step2);  // a block outside a cycle: one block
   c.expect_at({4, 0, 0, 50, "G49     G40    ", "Z 50.000"});
   c.walk(c.panel.Btn16_step2, drilling_stops());
-  // The peck cycle: positioning, to R, then each peck (the depth left, or the peck for the
-  // feed and the retracts), at last the bottom and the return to the initial level.
   Goto_NCD_line(c.d, 8);
-  c.walk(c.panel.Btn16_step2,
-         {
-             {9, 50, 30, 20, "G49     G40    (FF)", "Z 20.000 (FF) (32.000)"},
-             {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (14.000)"},
-             {9, 50, 30, -3, "G49     G40    (F80)", "Z -3.000 (F80) (5.000mm)"},
-             {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (5.000mm)"},
-             {9, 50, 30, -2.9, "G49     G40    (FF)", "Z -2.900 (FF) (5.000mm)"},
-             {9, 50, 30, -8, "G49     G40    (F80)", "Z -8.000 (F80) (5.000mm)"},
-             {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (5.000mm)"},
-             {9, 50, 30, -7.9, "G49     G40    (FF)", "Z -7.900 (FF) (5.000mm)"},
-             {9, 50, 30, -12, "G49     G40    (F80)", "Z -12.000 (F80) (0.000)"},
-             {9, 50, 30, 20, "G49     G40    ", "Z -12.000"},
-         });
+  c.walk(c.panel.Btn16_step2, peck_stops());
 }
 
 TEST(CycleSubStep, StepToNextStopStopsAtEachHolesPositioningApproachBottomAndReturn) {
@@ -175,14 +179,9 @@ TEST(CycleSubStep, StepToNextStopStopsAtEachHolesPositioningApproachBottomAndRet
   c.walk(c.panel.Btn05_step, stops);
   // The pecks go by in one step, down to the bottom.
   Goto_NCD_line(c.d, 8);
+  const std::vector<Stop> p = peck_stops();
   c.walk(c.panel.Btn05_step,
-         {
-             {9, 50, 30, 20, "G49     G40    (FF)", "Z 20.000 (FF) (32.000)"},
-             {9, 50, 30, 2, "G49     G40    (FF)", "Z  2.000 (FF) (14.000)"},
-             {9, 50, 30, -12, "G49     G40    (F80)", "Z -12.000 (F80) (0.000)"},
-             {9, 50, 30, 20, "G49     G40    ", "Z -12.000"},
-             {10, 60, 30, 20, "G49     G40    (FF)", "Z 20.000 (FF) (32.000)"},
-         });
+         {p[0], p[1], p[8], p[9], {10, 60, 30, 20, "G49     G40    (FF)", "Z 20.000 (FF) (32.000)"}});
 }
 
 // The grid point of the work nearest to (x, y).
