@@ -1126,3 +1126,112 @@ TEST(VelmorToolWindows, ThePickListsNameLinesGiveTheFilesOwnNumbers) {
   EXPECT_NE(texts[0].find("(VLM N4 \"F20\")"), std::string::npos) << plat::cp932_to_utf8(texts[0]);
   EXPECT_NE(texts[1].find("(VLM N9 \"F6\")"), std::string::npos) << plat::cp932_to_utf8(texts[1]);
 }
+
+namespace {
+
+struct DxfLine {
+  double x1, y1, x2, y2;
+};
+
+// The LINE entities of a DXF file.
+std::vector<DxfLine> dxf_lines(const std::string& dxf) {
+  std::vector<std::string> v;
+  for (std::size_t at = 0; at < dxf.size();) {
+    std::size_t e = dxf.find('\n', at);
+    if (e == std::string::npos) e = dxf.size();
+    std::string l = dxf.substr(at, e - at);
+    while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+    while (!l.empty() && l.front() == ' ') l.erase(0, 1);
+    v.push_back(l);
+    at = e + 1;
+  }
+  std::vector<DxfLine> out;
+  for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+    if (v[i] != "0" || v[i + 1] != "LINE") continue;
+    DxfLine d{};
+    for (std::size_t k = i + 2; k + 1 < v.size() && v[k] != "0"; k += 2) {
+      const double x = std::strtod(v[k + 1].c_str(), nullptr);
+      if (v[k] == "10") d.x1 = x;
+      if (v[k] == "20") d.y1 = x;
+      if (v[k] == "11") d.x2 = x;
+      if (v[k] == "21") d.y2 = x;
+    }
+    out.push_back(d);
+  }
+  return out;
+}
+
+}  // namespace
+
+// The sample's 5 mm drill drawn by the tool set-up and written as DXF from its print preview:
+// the shank's diameter, too short for its arrows and "φ5", has its arrows outside the shank,
+// pointing in, and its dimension line runs out to the text beside it.
+TEST(VelmorToolWindows, AThinShanksDimensionHasItsArrowsAndTextOutside) {
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  bool written = false;
+  on_modal(&w, [&](QWidget* d) {
+    auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
+    auto* print = d->findChild<QAction*>(QStringLiteral("menu_print_out"));
+    auto* bar = d->findChild<QMenuBar*>();
+    if (testing_support::dialog_missing(d, "tool set-up", !numbers || !ok || !print || !bar ||
+                                                              !QTest::qWaitForWindowExposed(d)))
+      return;
+    numbers->setCurrentIndex(2);  // T2, the drill
+    emit numbers->activated(2);
+    on_modal(&w, [&](QWidget* p) {
+      auto* pbar = p->findChild<QMenuBar*>();
+      auto* dxf = p->findChild<QAction*>(QStringLiteral("DXF_BTN"));
+      auto* close = p->findChild<QPushButton*>(QStringLiteral("close_btn"));
+      if (testing_support::dialog_missing(p, "print preview", !pbar || !dxf || !close ||
+                                                                  !QTest::qWaitForWindowExposed(p)))
+        return;
+      written = testing_support::click_menu_item(pbar, menu_holding(pbar, dxf), dxf);
+      click_to_close(close);
+    });
+    EXPECT_TRUE(testing_support::click_menu_item(bar, menu_holding(bar, print), print));
+    click_to_close(ok);
+  });
+  on.action("menu_tool_set")->trigger();
+  ASSERT_TRUE(written);
+  const std::vector<DxfLine> lines = dxf_lines(testing_support::read_file(on.desk / "SAMPLE01-T2.dxf"));
+  ASSERT_FALSE(lines.empty());
+  // The shank's sides: the long vertical lines 5 apart; its top, where they end highest.
+  auto vertical = [](const DxfLine& l) { return std::fabs(l.x1 - l.x2) < 1e-3 && std::fabs(l.y1 - l.y2) > 5; };
+  double left = 0, right = 0, top = -1e9;
+  for (const DxfLine& a : lines)
+    for (const DxfLine& b : lines)
+      if (vertical(a) && vertical(b) && std::fabs(b.x1 - a.x1 - 5) < 1e-3) {
+        left = a.x1;
+        right = b.x1;
+        top = std::max({top, a.y1, a.y2});
+      }
+  ASSERT_GT(top, -1e9) << "no shank 5 wide";
+  // Its dimension line: the horizontal line above the shank's top over both sides.
+  const DxfLine* dim = nullptr;
+  for (const DxfLine& l : lines)
+    if (std::fabs(l.y1 - l.y2) < 1e-3 && l.y1 > top && l.y1 < top + 30 &&
+        std::min(l.x1, l.x2) <= left + 1e-3 && std::max(l.x1, l.x2) >= right - 1e-3)
+      dim = &l;
+  ASSERT_TRUE(dim);
+  const double y = dim->y1, arrow = 3;  // the set-up's arrow length
+  EXPECT_LT(std::min(dim->x1, dim->x2), left - arrow) << "no room for the text at the left";
+  EXPECT_GE(std::max(dim->x1, dim->x2), right + arrow - 1e-3);
+  // Each arrow's tip is on a side of the shank, its wings outside.
+  int wings = 0;
+  for (const DxfLine& l : lines) {
+    if (std::fabs(l.y1 - l.y2) < 1e-3) continue;
+    for (auto [tx, ty, ox] : {std::tuple{l.x1, l.y1, l.x2}, std::tuple{l.x2, l.y2, l.x1}}) {
+      if (std::fabs(ty - y) > 1e-3 || std::fabs(ox - tx) < 1e-3) continue;  // no extension line
+      if (std::fabs(tx - left) < 1e-3) {
+        ++wings;
+        EXPECT_LT(ox, left) << "a wing of the left arrow inside the shank";
+      } else if (std::fabs(tx - right) < 1e-3) {
+        ++wings;
+        EXPECT_GT(ox, right) << "a wing of the right arrow inside the shank";
+      }
+    }
+  }
+  EXPECT_GE(wings, 4);
+}

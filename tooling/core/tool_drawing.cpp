@@ -69,6 +69,10 @@ class Drawing {
   void tip_diameter_dim(float off) {
     dim(true, {x0_ - C_ / 2, y0_}, {x0_ + C_ / 2, y0_}, a_, off, p_, -10000, "@");
   }
+  // The placement of a diameter's text that stays centred while text and arrows fit between
+  // the ends, and otherwise puts both outside, the text `left` (< 0) left of the measure or
+  // right at its start.
+  static float outside_when_short(float left) { return -(10000 + std::fabs(left)); }
   void kind1_dims() {
     pen_dim();
     edge_length_dim();
@@ -334,12 +338,15 @@ void Drawing::draw_holder() {
 void Drawing::remaining_dims() {
   pen_dim();
   const float x0 = x0_, yF = yF_, yt = ytop_, a = a_, g = g_d_, p = p_, s = s_;
+  // The shank's diameter: a shank too thin for its text and arrows has both outside, the
+  // arrows pointing in from beyond its sides and the text to the left, as drafting does.
   if (D_ < F_) {
     if (second_) {
       if (ys_ >= 0 && G_ != d2_)
-        dim(true, {x0 - G_ / 2, y0_ + D_}, {x0 + G_ / 2, y0_ + D_}, a, ys_, -p, ts_, "@");
+        dim(true, {x0 - G_ / 2, y0_ + D_}, {x0 + G_ / 2, y0_ + D_}, a, ys_, -p,
+            outside_when_short(ts_), "@");
     } else {
-      dim(true, {x0 - G_ / 2, yF}, {x0 + G_ / 2, yF}, a, g, p, 0, "@");
+      dim(true, {x0 - G_ / 2, yF}, {x0 + G_ / 2, yF}, a, g, p, outside_when_short(0), "@");
     }
   }
   if (tapered_) {
