@@ -15,8 +15,9 @@ double norm_angle(double a) {
   return a < 0 ? a + TWO_PI : a;
 }
 
-// A chord this close to 2|R| is a half circle, whose end point the program rounded: its
-// centre is the chord's midpoint. A longer chord is an end-point error.
+// A chord longer than 2|R| by this much at most is a half circle whose end point the program
+// rounded up: its centre is the chord's midpoint. A longer chord is an end-point error. A
+// chord shorter than 2|R| keeps its centre on the bisector, however close it comes.
 constexpr double HALF_CIRCLE_TOL = 0.002;
 
 // One arc in the plane (a, b) with c the third axis; `base` is 0x9020, 0x9040 or 0x9050.
@@ -53,15 +54,16 @@ bool arc_plane(NCD_DATA& d, int a, int b, int c, std::uint16_t base, const VEC3&
     }
     const double dx = ea - sa, dy = eb - sb, chord = std::hypot(dx, dy);
     const double diameter = 2.0 * std::fabs(static_cast<double>(r));
-    // The words are floats: their own rounding comes on top of the program's.
-    const double tol = HALF_CIRCLE_TOL + 8.0 * FLT_EPSILON *
-                                             std::max({std::fabs(sa), std::fabs(sb), std::fabs(ea),
-                                                       std::fabs(eb), diameter});
-    if (chord < 0.001 || chord > diameter + tol) {
+    // The words are floats: their own rounding comes on top of the program's, and a chord
+    // that only it makes shorter than 2|R| is a half circle too.
+    const double noise = 4.0 * FLT_EPSILON *
+                         std::max({std::fabs(sa), std::fabs(sb), std::fabs(ea), std::fabs(eb),
+                                   diameter});
+    if (chord < 0.001 || chord > diameter + HALF_CIRCLE_TOL + 2 * noise) {
       set_error(e, static_cast<std::uint16_t>(base + 1));
       return false;
     }
-    if (chord >= diameter - tol) {
+    if (chord >= diameter - noise) {
       // Through both ends: the radius is half the chord.
       cA = (sa + ea) / 2;
       cB = (sb + eb) / 2;

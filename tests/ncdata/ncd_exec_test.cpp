@@ -501,8 +501,8 @@ TEST(NcdExec, BlockTexts) {
 }
 
 // Half circles given by R: exact ones at coordinates up to 1000 have their centre at the
-// chord's midpoint, also when the program's rounding makes the chord a little longer or
-// shorter than 2|R|.
+// chord's midpoint, also when the program's rounding makes the chord a little longer than
+// 2|R|. A chord a little shorter is no half circle: its centre stays on the bisector.
 TEST(NcdExec, HalfCirclesGivenByR) {
   std::mt19937 rng(3);
   std::uniform_int_distribution<int> coord(-1000000, 1000000), radius(1000, 50000), pick(0, 7);
@@ -535,7 +535,11 @@ TEST(NcdExec, HalfCirclesGivenByR) {
       // A CAM output rounded to three decimals: the chord is 20.0012.
       {"G90G00X0Y0\nG02X14.143Y14.143R10.F100\n", 0, 7.0715f, 7.0715f},
       {"G90G00X0Y0\nG03X20.002R-10.F100\n", 0, 10.001f, 0},
-      {"G90G00X0Y0\nG02X19.999R10.F100\n", 0, 9.9995f, 0},
+      {"G90G00X0Y0\nG02X19.999R10.F100\n", 0, 9.9995f, -0.1f},
+      {"G90G00X0Y0\nG02X99.998R50.F100\n", 0, 49.999f, -0.31623f},
+      {"G90G00X0Y0\nG03X99.998R50.F100\n", 0, 49.999f, 0.31623f},
+      {"G90G00X0Y0\nG03X99.998R-50.F100\n", 0, 49.999f, -0.31623f},
+      {"G90G17G00X-20.Y30.\nG02X-20.Y-19.999R25.F100\n", 0, -20.158f, 5.0005f},
       {"G90G00X0Y0\nG02X20.003R10.F100\n", 0x9021, 0, 0},
       {"G90G18G00X123.456Z78.901\nG02X143.456R10.F100\n", 0, 78.901f, 133.456f},
       {"G90G19G00Y-500.25Z999.999\nG03Y-480.25R10.F100\n", 0, -490.25f, 999.999f},
