@@ -8,6 +8,7 @@
 #include "common/ats_func.h"
 #include "ncdata/ncd_rewrite.h"
 #include "ncdata/ncd_run.h"
+#include "platform/core/cp932.h"
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 
@@ -94,6 +95,54 @@ bool passed_over(const NCD_LINE& rec) {
 
 std::string refused_call_message(int line) {
   return fmt_int("%lld 行目のサブプログラム呼び出しはエラーになるため、展開できません", line + 1);
+}
+
+// The short form of a tag: its number without padding ("(3) ", "(*3*) ").
+std::string short_tag(const char* mark, int line) {
+  return std::string("(") + mark + std::to_string(line + 1) + mark + ") ";
+}
+
+// The store keeps NCD_LINE_MAX_CHARS bytes of a line, so a longer written line would lose
+// its end when the copy is read back. Such a line (the last of `o`, from `begin`, its tag up
+// to `tag_end`) takes the short tag, then shorter comments: the text of its last comments is
+// cut from their ends, whole characters at a time, and a closing ")" stays where it was. The
+// words and the control comments "(VLM ...)" are never touched. False when the line is
+// still too long.
+bool fit_tagged_line(std::string& o, std::size_t begin, std::size_t tag_end,
+                     const std::string& short_form) {
+  constexpr std::size_t kMax = NCD_LINE_MAX_CHARS;
+  if (o.size() - begin <= kMax) return true;
+  o.replace(begin, tag_end - begin, short_form);
+  // The comments' texts, as [first, end) byte ranges after the tag.
+  std::vector<std::pair<std::size_t, std::size_t>> texts;
+  for (std::size_t i = begin + short_form.size(); i < o.size();) {
+    if (o[i] != '(') {
+      i += plat::sjis_char_len(o, i);
+      continue;
+    }
+    std::size_t e = i + 1;
+    while (e < o.size() && o[e] != ')') e += plat::sjis_char_len(o, e);
+    e = std::min(e, o.size());
+    if (o.compare(i, 5, "(VLM ") != 0) texts.emplace_back(i + 1, e);
+    i = e + 1;
+  }
+  for (auto t = texts.rbegin(); t != texts.rend() && o.size() - begin > kMax; ++t) {
+    // Whole characters from the text's start, as many as leave the line short enough.
+    const std::size_t len = t->second - t->first;
+    const std::size_t cut = std::min(o.size() - begin - kMax, len);
+    std::size_t keep = 0;
+    while (keep < len) {
+      const std::size_t n = plat::sjis_char_len(o, t->first + keep);
+      if (keep + n > len - cut) break;
+      keep += n;
+    }
+    o.erase(t->first + keep, len - keep);
+  }
+  return o.size() - begin <= kMax;
+}
+
+std::string too_long_message(int line) {
+  return fmt_int("%lld 行目は変換すると 1 行の長さを超えるため変換できません", line + 1);
 }
 
 // The state of one copy-out run.
@@ -194,7 +243,9 @@ class Converter {
   // unless it gives one (set apart from a number the line begins with).
   void copied_line(int line, const std::string& text) {
     std::string& o = out_.open_line();
+    const std::size_t begin = o.size();
     tag(o, "(*%5d*) ", line);
+    const std::size_t tag_end = o.size();
     const std::bitset<100> g = line_G_codes(text);
     if (!g[90] && !g[91]) {
       o += (d_.exec.saved_status & NCD_ST_G91) ? "G91" : "G90";
@@ -202,8 +253,15 @@ class Converter {
       if ((c >= '0' && c <= '9') || c == '.' || c == '+' || c == '-') o += ' ';
     }
     o += text;
+    fit(o, begin, tag_end, "*", line);
     out_.close_line();
     lead_ = true;
+  }
+  // A line that its reader would cut; one that cannot be made short enough is noted, and
+  // the copy is refused after it.
+  void fit(std::string& o, std::size_t begin, std::size_t tag_end, const char* mark, int line) {
+    if (!fit_tagged_line(o, begin, tag_end, short_tag(mark, line)) && too_long_ < 0)
+      too_long_ = line;
   }
   COPY_OUT_RESULT refuse(const std::string& msg, const char* caption = "エラー") {
     COPY_OUT_RESULT r;
@@ -245,6 +303,7 @@ class Converter {
   std::array<bool, 3> known_{};     // axes whose position is known
   std::array<bool, 3> force_{};     // a G90 output writes the axis at its next word
   bool lead_ = true;                // the next line with coordinates leads with the code
+  int too_long_ = -1;               // the first line too long to be written, if any
   std::string head_, tail_;
 };
 
@@ -264,8 +323,11 @@ bool Converter::rewrite_line(int line, const std::string& text, const std::strin
 bool Converter::expanded_line(int line, const std::string& text, const std::string& kept,
                               COPY_OUT_RESULT& r) {
   std::string& o = out_.open_line();
+  const std::size_t begin = o.size();
   tag(o, "( %5d ) ", line);
+  const std::size_t tag_end = o.size();
   o += passed_over(d_.line(line)) ? kept : text;
+  fit(o, begin, tag_end, "", line);
   out_.close_line();
   if (!refused_call(d_.exec.status)) return true;
   r = refuse(refused_call_message(line));
@@ -489,6 +551,7 @@ bool Converter::convert_line(int line, const std::string& text, const std::strin
   }
   Swap_G2G3_G41G42(text, mirror_, head_, tail_);
   std::string& o = out_.open_line();
+  const std::size_t begin = o.size();
   tag(o, "( %5d ) ", line);
   const std::size_t at = o.size();
   o += head_;
@@ -498,6 +561,7 @@ bool Converter::convert_line(int line, const std::string& text, const std::strin
     insert_code(o, at, as_g90 ? "G90" : "G91");
     lead_ = as_g90 && out_g91_;  // back to G91 at the next line
   }
+  fit(o, begin, at, "", line);
   out_.close_line();
   if (refused_in_place) {
     last_ = last_before;
@@ -548,13 +612,20 @@ COPY_OUT_RESULT Converter::run() {
       const bool end_block = program_ended(d);
       if (end_block && k < times_) break;
       get_NCD_line_text(d, line, raw);
-      const TNC_end_codes ends = end_codes_of(d, line);
-      TNC_subprogram_rewriter same = sub_;  // decides the O words as for `text`
-      same.Convert_O_M98_to_comment(raw, false, kept, true, ends);
-      sub_.Convert_O_M98_to_comment(raw, false, text, false, ends);
+      if (d.line(line).status & NCD_ST_ERROR) {
+        // A line the tokenizer refused is written as it stands, so the copy's reader refuses
+        // it the same way: a word made a comment ("X6O." as "X6(O.)") would make it legal.
+        text = kept = raw;
+      } else {
+        const TNC_end_codes ends = end_codes_of(d, line);
+        TNC_subprogram_rewriter same = sub_;  // decides the O words as for `text`
+        same.Convert_O_M98_to_comment(raw, false, kept, true, ends);
+        sub_.Convert_O_M98_to_comment(raw, false, text, false, ends);
+      }
       if (p_.mode == CO_SUBPRO ? !expanded_line(line, text, kept, r)
                                : !rewrite_line(line, text, kept, k, r))
         return r;
+      if (too_long_ >= 0) return refuse(too_long_message(too_long_));
       if (out_.size() >= next_progress) {
         if (p_.progress) p_.progress(out_.size());
         next_progress += kProgressLines;
@@ -717,9 +788,12 @@ bool list_TOOL_segments(NCD_DATA& d, TText_lines& out, int r, const std::string&
     get_NCD_line_text(d, line, raw);
     Convert_OTDHM_to_comment(raw, nd, nh, text);
     std::string& o = out.open_line();
+    const std::size_t begin = o.size();
     std::snprintf(b, sizeof b, "( %5d ) ", line + 1);
     o += b;
+    const std::size_t tag_end = o.size();
     o += text;
+    fit_tagged_line(o, begin, tag_end, short_tag("", line));
     out.close_line();
     if (program_ended(d) || d.pos.block_count >= rec.last_block) break;
     if (++blocks % kEscapeBlocks == 0 && plat::escape_pressed()) {

@@ -273,6 +273,10 @@ TEST(CopyOut, RefusalsAndCopiedLines) {
       {"G18\r\nM30\r\n", CO_SUBPRO, COPY_OUT_END::done, "", "(     4 ) G18"},
       {"G91 G99 G81 X5. Z-3. R-1. L3 F100\r\nG80\r\nM30\r\n", CO_G91, COPY_OUT_END::refused, "L で",
        "(*    4*) G91 G99 G81 X5. Z-3. R-1. L3 F100"},
+      // Words alone that fill a stored line leave no room for a tag: the copy is refused
+      // rather than written with a line its reader would cut.
+      {[] { std::string l; for (int i = 0; i < 82; ++i) l += "G01"; return l; }() + "X5.\r\nM30\r\n",
+       CO_SUBPRO, COPY_OUT_END::refused, "4 行目は変換すると 1 行の長さを超えるため変換できません", ""},
   };
   for (const C& c : cases) {
     auto d = load_program(o + c.body);
@@ -505,6 +509,7 @@ struct Block {
   bool tool_change = false;
   std::uint16_t error = 0;  // the code of a refused block
   NCD_POINT start, end;
+  float feed = 0;
   int motion = 0;
   bool ijk = false;  // an arc by its centre (not by R)
   VEC3 centre;
@@ -527,11 +532,13 @@ std::vector<Block> trace(NCD_DATA& d, bool tagged) {
     Block b;
     b.line = line;
     if (tagged) {
+      // "( %5d ) " and "(*%5d*) ", or their short forms "(%d) " and "(*%d*) ".
       get_NCD_line_text(d, line, text);
       int n = -1;
-      if (text.size() > 8 && text[0] == '(' && text[1] != '+' && std::sscanf(text.c_str() + 1, "%*[ *]%d", &n) == 1)
-        b.line = n - 1;
-      else if (text.size() > 8 && text[0] == '(' && text[1] == ' ' && std::sscanf(text.c_str() + 1, "%d", &n) == 1)
+      std::size_t at = 1;
+      while (at < text.size() && (text[at] == ' ' || text[at] == '*')) ++at;
+      if (text.size() > 2 && text[0] == '(' && text[1] != '+' &&
+          std::sscanf(text.c_str() + at, "%d", &n) == 1)
         b.line = n - 1;
       else
         b.line = -1;
@@ -542,6 +549,7 @@ std::vector<Block> trace(NCD_DATA& d, bool tagged) {
     if ((d.exec.status & NCD_ST_ERROR) && d.exec.status != NCD_ST_ERROR) b.error = d.exec.status;
     b.start = d.exec.prev;
     b.end = d.exec.cur;
+    b.feed = d.exec.feed;
     b.motion = d.exec.saved_status & NCD_ST_MOTION;
     b.ijk = (rec.flags & NCD_WF_IJK) != 0;
     b.centre = ncd_arc_centre(d.exec);
@@ -613,6 +621,10 @@ std::string first_difference(const std::vector<Block>& orig, NCD_DATA& d, const 
   if (copy_text) *copy_text = out.bytes();
   const std::string mode = "mode " + std::to_string(x.mode);
   if (r.end != COPY_OUT_END::done) return mode + " refused: " + r.message;
+  // The copy's reader keeps the whole of every line.
+  for (std::size_t i = 0; i < out.size(); ++i)
+    if (out.line(i).size() > static_cast<std::size_t>(NCD_LINE_MAX_CHARS))
+      return mode + ": line " + std::to_string(i + 1) + " of the copy is cut when read";
   auto c = load_program(saved_copy(d, out), comp);
   const std::vector<Block> copy = trace(*c, true);
   const bool mirror = x.mode == CO_X_MIRROR || x.mode == CO_Y_MIRROR;
@@ -633,6 +645,9 @@ std::string first_difference(const std::vector<Block>& orig, NCD_DATA& d, const 
     const NCD_POINT want = x.point(o.end);
     if ((placed || k.moved) && !near(k.end, want, 0.001))
       return what + "end " + point_text(k.end) + ", wanted " + point_text(want);
+    if (o.moved && !o.error && std::fabs(k.feed - o.feed) > 1e-3f)
+      return what + "feed " + std::to_string(k.feed) + " in the copy, " +
+             std::to_string(o.feed) + " in the original";
     if (o.moved && !o.error && !ncd_is_arc(o.motion) && k.motion != o.motion)
       return what + "motion " + std::to_string(k.motion) + " in the copy, " +
              std::to_string(o.motion) + " in the original";
@@ -748,7 +763,21 @@ TEST(CopyOutOracle, WholeProgramsMoveAsTheirOriginal) {
     int at;
   };
   const std::string origin = "(VLM ORIGN X0Y0Z100.)\r\n";
+  const std::string a222(222, 'A');
   const std::vector<C> cases = {
+      // The stray O is no program number: the line stays refused, made no comment.
+      {"a line refused for an O among its words",
+       "O1\r\nG90 G00 X0 Y0 Z5.\r\nG01 X6O. Y4. F100\r\nG00 X0 Y0\r\nM30\r\n", false, {}, 0},
+      // Lines whose tag would make them longer than a stored line.
+      {"a long comment after the words",
+       "O1\r\nG90 G00 X0 Y0 Z5.\r\nG01 X5. Y5. F100 (" + a222 + ")\r\nG00 Z10.\r\nM30\r\n",
+       false, {}, 0},
+      {"a comment that fills the stored line",
+       "O1\r\nG90 G00 X0 Y0 Z5.\r\nG01 X5. Y5. F100 (" + std::string(231, 'B') + ")\r\nG00 Z10.\r\nM30\r\n",
+       false, {}, 0},
+      {"a long comment before the feed",
+       "O1\r\nG90 G00 X0 Y0 Z5.\r\nG01 X5. Y5. (" + a222 + ") F100\r\nG00 Z10.\r\nM30\r\n",
+       false, {}, 0},
       {"a G90 cycle repeated by L",
        "G90 G00 X0 Y0 Z5.\r\nG98 G83 X10. Y5. Z-1. R2. Q3. L2 F200\r\nG80\r\nG00 X0 Y0\r\nM30\r\n", false, {}, 0},
       {"a tool change on a dwell line",
