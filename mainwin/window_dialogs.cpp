@@ -94,6 +94,7 @@ bool TVLM_window_dialogs::tool_check_dialog(const TTOOL_check_request& r, Tdisp_
 }
 
 void TVLM_window_dialogs::show_output(TText_lines& lines, const std::string& caption) {
+  s_.output_tool_defs.reset();  // a new text is saved with the program's tool lines
   clip_edit_->set_lines(lines, caption);
   clip_edit_->show_beside(parent_);
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +96,9 @@ struct TSession {
 
   // The lists of the main window.
   std::vector<std::string> tool_defs;   // tool-definition lines of the loaded program
+  // The tool lines that the output window's text is saved with when they are not the
+  // program's (a per-tool cut-out calls its tool under its own number).
+  std::optional<std::vector<std::string>> output_tool_defs;
   std::vector<std::string> tool_work;   // tool-definition work list
   std::vector<std::string> log_list;    // the internal log
   int log_header_count = 0;

@@ -1,6 +1,7 @@
 #include "mainwin/core/tooling_host_adapter.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "common/ats_func.h"
 #include "mainwin/core/copy_outs.h"
@@ -13,6 +14,7 @@
 #include "mainwin/core/work_setting_commands.h"
 #include "platform/core/cp932.h"
 #include "platform/core/input.h"
+#include "simulation/tool_codes.h"
 
 std::string TVLM_tooling_host::nc_file_name() const {
   if (s_.file.path.empty()) return {};
@@ -127,19 +129,27 @@ bool TVLM_tooling_host::list_TOOL_segments(int use, const TTOOL_TDH_codes& codes
   const int new_D = d_new >= 0 && d_new != code_number(D) ? d_new : -1;
   const int new_H = h_new >= 0 && h_new != code_number(H) ? h_new : -1;
   std::string name;
-  if (!no_name) {
-    auto m = std::make_unique<TTOOL_HOLDER_tmp>();
-    std::vector<std::string> defs = s_.tool_defs;
-    set_TOOL_defs(program_tool_changes(d), defs, *m, nullptr);
-    for (int i = 0; i < m->used(); ++i)
-      if (m->slot[static_cast<std::size_t>(i)].T_number == rec.tool) {
-        name = m->slot[static_cast<std::size_t>(i)].tool.name;
-        break;
-      }
+  // The copy's tool file holds the tool under the number the copy calls.
+  std::vector<std::string> tool_lines;
+  auto m = std::make_unique<TTOOL_HOLDER_tmp>();
+  std::vector<std::string> defs = s_.tool_defs;
+  set_TOOL_defs(program_tool_changes(d), defs, *m, nullptr);
+  for (int i = 0; i < m->used(); ++i) {
+    const TTTOOL_HOLDER_tmp& slot = m->slot[static_cast<std::size_t>(i)];
+    if (slot.T_number != rec.tool) continue;
+    if (!no_name) name = slot.tool.name;
+    if (slot.tool.T_category == TOOL_KIND_NONE) break;
+    TTOOL t = slot.tool;
+    THOLDER h = slot.holder;
+    t.T_number = new_T >= 0 ? new_T : rec.tool;
+    h.H_number = t.T_number;
+    if (make_TOOL_comment_lines(t, h)) tool_lines = {t.name_line, t.tool_line, h.holder_line};
+    break;
   }
   TText_lines lines;
   if (!::list_TOOL_segments(d, lines, use, name, new_H, new_D, new_T)) return false;
   out = to_vector(lines);
+  cut_out_defs_ = std::move(tool_lines);
   return true;
 }
 
@@ -164,6 +174,8 @@ void TVLM_tooling_host::show_output_text(const std::vector<std::string>& v,
   TText_lines lines;
   for (const std::string& l : v) lines.add(l);
   ui_.dialogs().show_output(lines, caption);
+  // A cut-out's text is saved with its own tool lines; any other output with the program's.
+  s_.output_tool_defs = std::exchange(cut_out_defs_, std::nullopt);
 }
 
 std::filesystem::path TVLM_tooling_host::nc_path() const { return s_.file.path; }
@@ -177,7 +189,9 @@ std::vector<std::string> TVLM_tooling_host::nc_comment_lines() const {
   return v;
 }
 
-std::vector<std::string> TVLM_tooling_host::tool_def_lines() const { return s_.tool_defs; }
+std::vector<std::string> TVLM_tooling_host::tool_def_lines() const {
+  return s_.output_tool_defs ? *s_.output_tool_defs : s_.tool_defs;
+}
 
 std::filesystem::path TVLM_tooling_host::free_numbered_name(const std::filesystem::path& f) const {
   return get_free_numbered_name(f);

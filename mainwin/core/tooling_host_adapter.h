@@ -2,6 +2,10 @@
 // window's needs are answered here from the session's records or through the window's
 // narrow interface (TVLM_ui). No Qt here.
 #pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "tooling/core/tooling_host.h"
 
 struct TSession;
@@ -46,4 +50,6 @@ class TVLM_tooling_host : public Ttooling_host {
  private:
   TSession& s_;
   TVLM_ui& ui_;
+  // The tool lines of the cut-out made last, for the output window it goes to next.
+  std::optional<std::vector<std::string>> cut_out_defs_;
 };

@@ -543,6 +543,22 @@ TEST(VelmorToolWindows, TheCutOutDialogPreviewsTheCommentLineAndShowsOnlyTheUses
     const std::string text = plat::from_qstring(out->re1->toPlainText());
     EXPECT_NE(text.find("( START ) T07 "), std::string::npos) << text.substr(0, 300);
     EXPECT_NE(text.find("(  2 : T02 D02 H02  → T07"), std::string::npos) << text.substr(0, 300);
+    // Saved beside the program from the output window's pop-up: its tool file holds the
+    // tool under the number the copy calls, so the copy opens with its cutter.
+    testing_support::RealBoxes boxes;
+    on_popup(out, [out](QMenu* menu) {
+      const QPoint at = menu->actionGeometry(out->N8).center();
+      QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
+    });
+    testing_support::click_widget(out->re1->viewport(), Qt::RightButton);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "保存しました");
+    const std::string nst = testing_support::read_file(work / "PROG-01.nst");
+    EXPECT_EQ(nst.find("(VLM T1 "), std::string::npos) << nst;
+    EXPECT_EQ(nst.find("(VLM T2 "), std::string::npos) << nst;
+    EXPECT_EQ(nst.rfind("(VLM N7 ", 0), 0u) << nst;
+    EXPECT_NE(nst.find("\r\n(VLM T7 A8"), std::string::npos) << nst;  // the drill
+    EXPECT_NE(nst.find("\r\n(VLM H7 "), std::string::npos) << nst;
     w.close();
   }
   fs::current_path(cwd);
