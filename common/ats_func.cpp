@@ -146,11 +146,18 @@ bool same_char(std::string_view a, std::string_view b) {
   return a.size() == b.size() && a[0] == b[0] && (a.size() == 1 || a[1] == b[1]);
 }
 
-void show_check_box(std::string_view text, const char* tail) {
-  plat::message_box(std::string(text) + tail, std::string(), plat::MB_SYSTEMMODAL | plat::MB_ICONSTOP);
+void show_check_box(std::string_view text, const char* kind) {
+  plat::message_box(not_a_number_text(text, kind), std::string(),
+                    plat::MB_SYSTEMMODAL | plat::MB_ICONSTOP);
 }
 
 }  // namespace
+
+std::string not_a_number_text(std::string_view text, const char* kind) {
+  if (text.find_first_not_of(' ') == std::string_view::npos)
+    return std::string("数値が入力されていません。") + kind + "を入力してください";
+  return std::string(text) + " は" + kind + "ではありません";
+}
 
 // ASCII upper-casing that leaves the trail bytes of double-byte characters alone.
 std::string upper_sjis(std::string_view s) {
@@ -414,7 +421,7 @@ bool is_integer_text(std::string_view text, bool show) {
     }
     if (in_range) return true;
   }
-  if (show) show_check_box(text, " は整数ではありません");
+  if (show) show_check_box(text, "整数");
   return false;
 }
 
@@ -435,7 +442,7 @@ bool is_real_text(std::string_view text, bool show) {
   }
   if (!bad && digit) return true;
   if (!bad && sign && !dot && text.size() == 1) return false;  // a lone sign
-  if (show) show_check_box(text, " は実数ではありません");
+  if (show) show_check_box(text, "実数");
   return false;
 }
 

@@ -47,6 +47,9 @@ void round_decimal(double v, int decimals, std::string& int_part, std::string& f
 std::string _numbers_for_routine(std::string_view pattern, std::string_view text);
 // Optionally signed integer within the 32-bit range; with `show`, a refused text gets its box.
 bool is_integer_text(std::string_view text, bool show);
+// The message that refuses `text` as a number of the kind named ("実数", "整数"): the text
+// and the verdict, or for an empty field that nothing was entered.
+std::string not_a_number_text(std::string_view text, const char* kind);
 bool is_real_text(std::string_view text, bool show);
 // The characters between the first quote (single or double) and its closing twin.
 std::string get_quoted_text(std::string_view text);

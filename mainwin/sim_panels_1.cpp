@@ -421,6 +421,8 @@ bool Tsim_panels::choose_work_file(bool save, const std::string& title, const st
   dlg.setDirectory(QDir::currentPath());
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // A file that exists is asked about once, by the save itself.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setDefaultSuffix(QStringLiteral("wok"));
   dlg.setNameFilter(QStringLiteral("VLM WORK files (*.wok *.WOK)"));
   if (!name.empty()) dlg.selectFile(to_qstring(name));

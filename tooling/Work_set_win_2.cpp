@@ -70,6 +70,8 @@ bool TWork_set_qt_dialogs::choose_work_file(bool save, const std::string& title,
   dlg.setDirectory(plat::path_to_qstring(std::filesystem::current_path()));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  // A file that exists is asked about once, by the save itself.
+  dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setDefaultSuffix(QStringLiteral("wok"));
   dlg.setNameFilters({q(kWokFilter), QStringLiteral("*")});
   if (!file_name.empty()) dlg.selectFile(plat::to_qstring(file_name));

@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QFileDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -45,6 +47,20 @@ int tag_of(const QObject* o) { return o->property("tag").toInt(); }
 }  // namespace
 
 bool TPreview_dialogs::choose_printer(QPrinter& printer, QWidget* parent) {
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    // Without a printer there is nothing to choose: the print goes into a PDF file.
+    if (plat::message_box("プリンタがインストールされていません。\r\nPDF ファイルに印刷しますか？", "印刷",
+                          plat::MB_OKCANCEL | plat::MB_ICONQUESTION) != plat::IDOK)
+      return false;
+    const QString file = QFileDialog::getSaveFileName(
+        parent, q("PDF ファイルに印刷"),
+        plat::path_to_qstring(plat::desktop_folder() / "velmor.pdf"), q("PDF ファイル (*.pdf)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (file.isEmpty()) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    return true;
+  }
   QPrintDialog d(&printer, parent);
   return d.exec() == QDialog::Accepted;
 }

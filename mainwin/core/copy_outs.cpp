@@ -815,7 +815,7 @@ void make_TOOL_check_NCD(NCD_DATA& d, const TTOOL_HOLDER_tmp& m, TText_lines& ou
   for (const auto& c : checks) {
     if (!is_real_text(c.text, false)) {
       out.add("");
-      out.add(std::string("ERR : ") + c.letter + " の " + c.text + " は実数ではありません。");
+      out.add(std::string("ERR : ") + c.letter + " の " + not_a_number_text(c.text, "実数") + "。");
       return;
     }
   }

@@ -267,7 +267,8 @@ TEST(TextChecks, IntegerAndRealWithMessages) {
       EXPECT_EQ(is_integer_text(c.text, true), c.integer);
       ASSERT_EQ(boxes.shown.size(), c.integer_box ? 1u : 0u);
       if (c.integer_box) {
-        EXPECT_EQ(boxes.shown[0].text, std::string(c.text) + " は整数ではありません");
+        EXPECT_EQ(boxes.shown[0].text, *c.text ? std::string(c.text) + " は整数ではありません"
+                                               : "数値が入力されていません。整数を入力してください");
         EXPECT_EQ(boxes.shown[0].caption, "");
         EXPECT_EQ(boxes.shown[0].flags, plat::MB_SYSTEMMODAL | plat::MB_ICONSTOP);
       }
@@ -279,7 +280,8 @@ TEST(TextChecks, IntegerAndRealWithMessages) {
       EXPECT_EQ(is_real_text(c.text, true), c.real);
       ASSERT_EQ(boxes.shown.size(), c.real_box ? 1u : 0u);
       if (c.real_box) {
-        EXPECT_EQ(boxes.shown[0].text, std::string(c.text) + " は実数ではありません");
+        EXPECT_EQ(boxes.shown[0].text, *c.text ? std::string(c.text) + " は実数ではありません"
+                                               : "数値が入力されていません。実数を入力してください");
       }
     }
   }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QPrinterInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
@@ -21,6 +23,8 @@
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
 #include "mainwin/memo_window_1.h"
+#include "mainwin/move_rotate_win_1.h"
+#include "tooling/preview_win_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/input.h"
@@ -226,4 +230,85 @@ TEST(VelmorWindowTruth, AStoppedLoadLeavesTheCaptionOfTheProgramKept) {
   ASSERT_TRUE(pressed);
   EXPECT_EQ(v.s().nc().file_name, "SAMPLE01.NC");
   EXPECT_EQ(plat::from_qstring(v.w->windowTitle()), kept);
+}
+
+// A number field left empty is said to be empty, not shown as nothing before " は実数では
+// ありません".
+TEST(VelmorWindowTruth, AnEmptyNumberFieldIsSaidToBeEmpty) {
+  VelmorWindow v(testing_support::sample_program());
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  bool asked = false;
+  testing_support::on_modal_of<Tmove_rotate_win>(v.w, [&](Tmove_rotate_win* d) {
+    asked = true;
+    type_into(d->EditEx[0], "");
+    QTest::keyClick(d->windowHandle(), Qt::Key_Tab);  // leaves the field
+    QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 2000);
+    d->reject();
+  });
+  ASSERT_TRUE(v.menu_item("File1", "MM_35_ROTATE"));
+  ASSERT_TRUE(asked);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "数値が入力されていません。実数を入力してください");
+  EXPECT_TRUE(boxes.all_answered());
+}
+
+// Saving the works over a .wok file asks once, with the program's own question.
+TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
+  VelmorWindow v(testing_support::sample_program());
+  ASSERT_TRUE(v.s().mat->works[0].in_use);
+  const fs::path wok = v.work / "W.wok";
+  testing_support::write_file(wok, "old");
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  std::vector<std::string> other_boxes;  // boxes not the program's own (the chooser's)
+  bool chosen = false;
+  testing_support::on_modal_of<QFileDialog>(v.w, [&](QFileDialog* d) {
+    chosen = true;
+    testing_support::on_modal_of<QMessageBox>(v.w, [&](QMessageBox* b) {
+      if (QAbstractButton* yes = b->button(QMessageBox::Yes)) {
+        other_boxes.push_back(b->text().toStdString());
+        testing_support::click_widget(yes);
+      }
+    });
+    d->selectFile(plat::path_to_qstring(wok));
+    static_cast<QDialog*>(d)->accept();  // the chooser's own accept: it checks the name
+  });
+  ASSERT_TRUE(v.menu_item("MM_simulation", "MMW13_SAVE_ALL_WORKS"));
+  ASSERT_TRUE(chosen);
+  EXPECT_TRUE(other_boxes.empty()) << other_boxes.front();
+  ASSERT_EQ(boxes.shown.size(), 2u);  // the question, then that it was saved
+  EXPECT_EQ(boxes.shown[0].text, "同名のファイルが既にありますが上書きしますか？");
+  EXPECT_NE(boxes.shown[1].text.find("W.wok は正常に保存されました"), std::string::npos);
+  EXPECT_GT(fs::file_size(wok), 3u);  // written
+}
+
+// 印刷 where no printer is installed says so and offers to print into a PDF file.
+TEST(VelmorWindowTruth, PrintWithoutAPrinterOffersAPdfFile) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+  VelmorWindow v(testing_support::sample_program());
+  const fs::path pdf = v.desk / "P.pdf";
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the offer
+  bool previewed = false, chosen = false;
+  testing_support::on_modal_of<TPREVIEW_win>(v.w, [&](TPREVIEW_win* p) {
+    previewed = true;
+    testing_support::on_modal_of<QFileDialog>(v.w, [&](QFileDialog* d) {
+      chosen = true;
+      d->selectFile(plat::path_to_qstring(pdf));
+      static_cast<QDialog*>(d)->accept();
+    });
+    auto* print = p->findChild<QPushButton*>(QStringLiteral("print_btn"));
+    if (testing_support::dialog_missing(p, "print preview", !print)) return;
+    testing_support::click_widget(print);
+    QTest::qWaitFor([&] { return chosen && !plat::busy(); }, 5000);
+    p->reject();
+  });
+  ASSERT_TRUE(v.menu_item("File1", "orBMP1"));
+  ASSERT_TRUE(previewed);
+  EXPECT_TRUE(chosen);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("プリンタがインストールされていません"), std::string::npos);
+  ASSERT_TRUE(fs::exists(pdf));
+  EXPECT_EQ(testing_support::read_file(pdf).rfind("%PDF", 0), 0u);
 }

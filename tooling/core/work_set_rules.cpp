@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/ats_func.h"
 #include "platform/core/cp932.h"
 #include "platform/core/msgbox.h"
 #include "tooling/core/number_text.h"
@@ -221,7 +222,7 @@ bool TWork_set_rules::commit(int work, int tag, const std::string& text) {
   }
   if (tag == WSE_mat_offsetZ) {
     double v = 0;
-    if (!real_of(text, v)) return refuse(text + " は実数ではありません");
+    if (!real_of(text, v)) return refuse(not_a_number_text(text, "実数"));
     offset_z_ = static_cast<float>(v);
     const int k = float_round_to_int(v * 1000.0);
     if (d_.WSW_MANUAL_CUTMODE) d_.WSW_cut_Z = k;
@@ -240,7 +241,7 @@ bool TWork_set_rules::commit(int work, int tag, const std::string& text) {
   if (integer ? !integer_of(text, iv) : !real_of(text, v)) {
     if (tag == WSE_WORK_COLOR) return refuse(kColorRange);
     if (integer) return refuse(kDivRange);
-    return refuse(text + " は実数ではありません");
+    return refuse(not_a_number_text(text, "実数"));
   }
   const float fv = static_cast<float>(v);
   const bool free = w.group <= 0 && !work_is_fixed(m_, work);

@@ -33,8 +33,9 @@ TEST(MoveRotateFields, FixOnLeaving) {
     EXPECT_EQ(c.integer ? fix_integer_field(c.in, true) : fix_real_field(c.in, true), c.out);
     EXPECT_EQ(boxes.shown.size(), c.message ? 1u : 0u);
     if (c.message && !boxes.shown.empty()) {
-      EXPECT_EQ(boxes.shown[0].text,
-                std::string(c.in) + (c.integer ? " は整数ではありません" : " は実数ではありません"));
+      const std::string kind = c.integer ? "整数" : "実数";
+      EXPECT_EQ(boxes.shown[0].text, *c.in ? c.in + (" は" + kind + "ではありません")
+                                           : "数値が入力されていません。" + kind + "を入力してください");
     }
   }
   EXPECT_FLOAT_EQ(real_field_value("-.5"), -0.5f);
