@@ -7,13 +7,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolBar>
 #include <set>
 
 #include "mainwin/control_view_1.h"
 #include "mainwin/core/control_panel.h"
-#include "mainwin/file_list_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "platform/core/msgbox.h"
@@ -159,20 +157,6 @@ TEST(ListingWindows, AByteOrderMarkIsPassedOverAndKeptBySaving) {
   EXPECT_EQ(first->text().mid(NCD_LIST_PREFIX), u"O0002(MARKED)"_qs);
   EXPECT_EQ(s.nc().prog_lines.count, 1) << "the O number of line 1 is not taken";
 
-  // Ctrl+W through the chooser, over the file.
-  bool chosen = false;
-  QTimer answer;
-  answer.setInterval(20);
-  QObject::connect(&answer, &QTimer::timeout, [&] {
-    auto* c = qobject_cast<TFILE_SELECTION*>(QApplication::activeModalWidget());
-    if (!c || QApplication::activeWindow() != c) return;
-    c->ed_file->SetText(std::string("MARK.NC"));
-    c->accept();
-    chosen = true;
-  });
-  answer.start();
-  v.key(Qt::Key_W, Qt::ControlModifier);
-  answer.stop();
-  ASSERT_TRUE(chosen);
+  ASSERT_TRUE(v.save_with_ctrl_w("MARK.NC"));
   EXPECT_EQ(testing_support::read_file(file), "\xEF\xBB\xBF" + lines);
 }

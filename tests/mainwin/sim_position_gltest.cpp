@@ -105,21 +105,7 @@ TEST(VelmorPosition, TheLastLineStandsAtTheProgramsEnd) {
     EXPECT_GT(v.non_background(), drawn / 2);
 
     // Ctrl+W saves over the program through the chooser; the caption keeps the totals.
-    // (An answer given while the chooser is still coming up can be lost: it is given again.)
-    bool chosen = false;
-    QTimer answer;
-    answer.setInterval(20);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-      auto* c = qobject_cast<TFILE_SELECTION*>(QApplication::activeModalWidget());
-      if (!c || QApplication::activeWindow() != c) return;
-      c->ed_file->SetText(std::string("SAMPLE01.NC"));
-      c->accept();
-      chosen = true;
-    });
-    answer.start();
-    v.key(Qt::Key_W, Qt::ControlModifier);
-    answer.stop();
-    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(v.save_with_ctrl_w("SAMPLE01.NC"));
     EXPECT_EQ(caption(v.w), totals);
 
     // One block back, to the end again, to the top.

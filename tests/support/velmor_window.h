@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
@@ -20,6 +21,8 @@
 #include <functional>
 #include <string>
 
+#include "common/widgets/ctrls_ex.h"
+#include "mainwin/file_list_1.h"
 #include "mainwin/menu_builder_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/system.h"
@@ -171,6 +174,23 @@ class VelmorWindow {
   // Clicks an item of a main-window menu through the menu bar.
   bool menu_item(const char* menu_name, const char* item) {
     return click_menu_item(w->menuBar(), menu(menu_name), action(item));
+  }
+  // Ctrl+W, answered in the file chooser with `name`: true when the chooser came and took it.
+  // (An answer given while the chooser is still coming up can be lost: it is given again.)
+  bool save_with_ctrl_w(const std::string& name) {
+    bool chosen = false;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      auto* c = qobject_cast<TFILE_SELECTION*>(QApplication::activeModalWidget());
+      if (!c || QApplication::activeWindow() != c) return;
+      c->ed_file->SetText(name);
+      c->accept();
+      chosen = true;
+    });
+    answer.start();
+    key(Qt::Key_W, Qt::ControlModifier);
+    return chosen;
   }
 
   TempDir prog, desk, work;
