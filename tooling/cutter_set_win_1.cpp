@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <cmath>
 #include <QVBoxLayout>
 
 #include "common/ats_func.h"
@@ -238,6 +239,7 @@ void Tcutter_set_win::build() {
   auto line = [&](QLabel*& lab, QLineEdit*& ed, const char* name, const char* text) {
     lab = new QLabel(to_qstring(text), pnl2);
     ed = size_edit(name);
+    lab->setBuddy(ed);
     ed->setParent(pnl2);
     g->addWidget(lab, row, 0);
     g->addWidget(ed, row, 1);
@@ -260,6 +262,7 @@ void Tcutter_set_win::build() {
   auto hline = [&](QLabel*& lab, QLineEdit*& ed, const char* name, const char* text) {
     lab = new QLabel(to_qstring(text), hbox);
     ed = size_edit(name);
+    lab->setBuddy(ed);
     ed->setParent(hbox);
     hg->addWidget(lab, row, 0);
     hg->addWidget(ed, row, 1);
@@ -384,6 +387,8 @@ void Tcutter_set_win::build() {
   connect(LIST_btn, &QPushButton::clicked, this, [this] { show_TOOL_LIST(1); });
   connect(copy_from_nowlist_btn, &QPushButton::clicked, this, [this] { show_TOOL_LIST(2); });
   connect(OK_button, &QPushButton::clicked, this, [this] {
+    // A value not yet checked is checked now; one refused keeps the window open.
+    if (!TValidatedEdit::check_pending(this)) return;
     get_status();
     accept();
   });
@@ -633,9 +638,33 @@ void Tcutter_set_win::color_committed(int tag, int code) {
 }
 
 bool Tcutter_set_win::check_size_edit(QLineEdit* e) {
-  if (!is_real_text(from_qstring(e->text()), true)) return false;
+  const std::string typed = from_qstring(e->text());
+  if (!is_real_text(typed, true)) return false;
+  // The sizes as the user sees them before the tool takes them: a value the tool does not
+  // keep as it was typed, in this field or another that follows it, is said.
+  struct Shown {
+    QLabel* label;
+    QLineEdit* edit;
+    std::string text;
+  };
+  std::vector<Shown> before;
+  for (QLabel* l : findChildren<QLabel*>()) {
+    auto* ed = qobject_cast<QLineEdit*>(l->buddy());
+    if (ed && ed->isVisible()) before.push_back({l, ed, ed == e ? typed : from_qstring(ed->text())});
+  }
   get_status();
   set_status();
+  std::string changed;
+  for (const Shown& b : before) {
+    double was = 0, now = 0;
+    const std::string text = from_qstring(b.edit->text());
+    if (!b.edit->isVisible() || !real_of_text(b.text, was) || !real_of_text(text, now)) continue;
+    if (std::fabs(now - was) <= 0.0005 * std::max(1.0, std::fabs(was))) continue;
+    changed += "\r\n" + from_qstring(b.label->text()) + " : " + b.text + " → " + text;
+  }
+  if (!changed.empty())
+    plat::message_box("入力された値は次のように直されました。" + changed, "工具の設定",
+                      plat::MB_OK | plat::MB_ICONINFORMATION);
   return true;
 }
 

@@ -14,11 +14,24 @@ TValidatedEdit::TValidatedEdit(QLineEdit* edit, Check check)
   edit_->installEventFilter(this);
 }
 
+bool TValidatedEdit::check_pending(QWidget* root) {
+  for (TValidatedEdit* v : root->findChildren<TValidatedEdit*>()) {
+    QLineEdit* e = v->edit_;
+    if (v->checking_ || !e->isModified() || !e->isVisible() || !e->isEnabled()) continue;
+    v->pending_ = false;
+    if (v->run_check()) continue;
+    e->setFocus(Qt::OtherFocusReason);
+    e->selectAll();
+    return false;
+  }
+  return true;
+}
+
 bool TValidatedEdit::run_check() {
   checking_ = true;
   const bool ok = check_(*edit_);
-  // The text is taken as checked whatever the outcome: only a new change checks again.
-  edit_->setModified(false);
+  // A refused text is not taken: it is checked again until it is mended.
+  edit_->setModified(!ok);
   checking_ = false;
   return ok;
 }

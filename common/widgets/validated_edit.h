@@ -8,15 +8,18 @@
 //   The check reads the edit, shows its own message for a bad text and returns false; for a
 //   good text it stores the value (it may rewrite the text) and returns true. The edit's
 //   modified flag tells it whether the user changed the text; it is cleared after each
-//   check. A text set from code (setText clears the modified flag) is not checked on
-//   leaving, neither is an edit that is hidden, disabled or in a hidden window by the time
-//   the check would run, nor one that has the focus again by then. While the check runs (its
-//   box is up) and when the focus is given back, no second check starts.
+//   check that took the text. A refused text stays unchecked: leaving it again or the
+//   window's OK (check_pending) checks it again. A text set from code (setText clears the
+//   modified flag) is not checked on leaving, neither is an edit that is hidden, disabled or
+//   in a hidden window by the time the check would run, nor one that has the focus again by
+//   then. While the check runs (its box is up) and when the focus is given back, no second
+//   check starts.
 #pragma once
 #include <QObject>
 #include <functional>
 
 class QLineEdit;
+class QWidget;
 
 class TValidatedEdit : public QObject {
   Q_OBJECT
@@ -25,6 +28,10 @@ class TValidatedEdit : public QObject {
 
   // Attaches a check to `edit`; the helper is a child of the edit and goes with it.
   static TValidatedEdit* attach(QLineEdit* edit, Check check);
+  // Before a window takes its edits (its OK): runs the check of every shown edit under
+  // `root` whose text is not checked yet, a refused one included. False at the first text
+  // refused, which gets the focus back, all selected.
+  static bool check_pending(QWidget* root);
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override;

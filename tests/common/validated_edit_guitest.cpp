@@ -74,17 +74,16 @@ TEST(ValidatedEdit, LeavingABadTextShowsOneBoxAfterTheFocusChangeAndTakesTheFocu
   EXPECT_EQ(f.focus_during_check, f.other);  // the box came after the focus had moved
   EXPECT_TRUE(f.checked->hasFocus());
   EXPECT_EQ(f.checked->selectedText(), QStringLiteral("12x"));
-  // Getting the focus back checked nothing; leaving again unchanged checks nothing either.
-  f.leave();
-  EXPECT_EQ(f.runs, 1);
-  EXPECT_EQ(boxes.shown.size(), 1u);
-  EXPECT_TRUE(f.other->hasFocus());
-  // A new change is checked again.
-  f.checked->setFocus();
-  f.type("y");
+  // Getting the focus back checked nothing; leaving the refused text again refuses it again.
   f.leave();
   EXPECT_EQ(f.runs, 2);
   EXPECT_EQ(boxes.shown.size(), 2u);
+  EXPECT_TRUE(f.checked->hasFocus());
+  // A further change is checked as well.
+  f.type("y");
+  f.leave();
+  EXPECT_EQ(f.runs, 3);
+  EXPECT_EQ(boxes.shown.size(), 3u);
   EXPECT_TRUE(f.checked->hasFocus());
 }
 
@@ -102,12 +101,12 @@ TEST(ValidatedEdit, WhatRunsTheCheck) {
        [](Form& f) { f.type("7"); QTest::keyClick(f.checked, Qt::Key_Return); }, 1, 0, 7, true},
       {"Enter checks a text set from code too",
        [](Form& f) { QTest::keyClick(f.checked, Qt::Key_Enter); }, 1, 0, 5, true},
-      {"Enter on a bad text: one box, and leaving unchanged then checks nothing",
+      {"Enter on a bad text: a box, and leaving it unchanged refuses it again",
        [](Form& f) {
          f.type("q");
          QTest::keyClick(f.checked, Qt::Key_Return);
          f.leave();
-       }, 1, 1, -1, false},
+       }, 2, 2, -1, true},
       {"leaving without a change checks nothing",
        [](Form& f) { f.leave(); }, 0, 0, -1, false},
       {"a text set from code under a signal blocker is not checked on leaving",

@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -343,4 +345,57 @@ TEST(UserWork, EscapeInTheToolSettingsAsksFirst) {
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_TRUE(boxes.all_answered());
   for (const auto& b : boxes.shown) EXPECT_EQ(b.text, "保存せずにクローズします");
+}
+
+// In 工具の設定 a refused size stays refused: leaving it again and 保存して終了 ask again and
+// the window stays open. A size the tool does not keep as typed is said, with every other
+// size it changed.
+TEST(UserWork, TheToolSettingsSayWhatBecameOfATypedSize) {
+  VelmorWindow v(testing_support::sample_program());
+  testing_support::RealBoxes boxes;
+  bool shown = false, open_after_ok = false;
+  std::vector<std::string> said;  // the box texts after each step
+  testing_support::on_modal_of<Tcutter_set_win>(v.w, [&](Tcutter_set_win* d) {
+    shown = true;
+    auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
+    auto* diam = d->findChild<QLineEdit*>(QStringLiteral("ed_diam"));
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
+    if (testing_support::dialog_missing(d, "tool settings", !numbers || !diam || !ok)) return;
+    if (!QTest::qWaitForWindowExposed(d)) return;
+    numbers->setCurrentIndex(1);  // T1, the sample's flat end mill
+    emit numbers->activated(1);
+    VelmorWindow::activate(d);
+    QWindow* win = d->windowHandle();
+    auto step = [&](const std::function<void()>& act) {
+      const std::size_t n = boxes.shown.size();
+      act();
+      QTest::qWait(60);
+      std::string texts;
+      for (std::size_t i = n; i < boxes.shown.size(); ++i) texts += boxes.shown[i].text + "|";
+      said.push_back(texts);
+    };
+    auto type = [&](const char* text) {
+      testing_support::click_widget(diam);
+      QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+      for (const char* c = text; *c; ++c) QTest::keyClick(win, *c);
+      QTest::keyClick(win, Qt::Key_Tab);
+    };
+    step([&] { type("1e30"); });
+    step([&] { QTest::keyClick(win, Qt::Key_Tab); });
+    step([&] { testing_support::click_widget(ok); });
+    open_after_ok = d->isVisible();
+    step([&] { type("-5"); });
+    step([&] { type("99999999"); });
+    d->done(QDialog::Rejected);
+  });
+  v.action("menu_tool_set")->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(open_after_ok);
+  EXPECT_TRUE(boxes.all_answered());
+  ASSERT_EQ(said.size(), 5u);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(said[static_cast<std::size_t>(i)], "1e30 は実数ではありません|") << i;
+  EXPECT_NE(said[3].find("カッターの直径 : -5 → "), std::string::npos) << said[3];
+  EXPECT_NE(said[4].find("カッターの直径 : 99999999 → "), std::string::npos) << said[4];
+  EXPECT_NE(said[4].find("ホルダーの直径 : "), std::string::npos) << said[4];
 }

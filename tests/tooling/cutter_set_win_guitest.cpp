@@ -391,14 +391,21 @@ TEST(CutterSetWin, LeavingAChangedEditChecksItOnce) {
   const int edge_color = w.tool().edge_color;
   for (QLineEdit* e : {diam, edge}) {
     plat::ScriptedMessageBoxes boxes;
+    const QString kept = e->text();
     retype(e, e == edge ? "64" : "1x");
     ASSERT_EQ(boxes.shown.size(), 1u) << e->objectName().toStdString();
     if (e == edge) EXPECT_EQ(boxes.shown[0].text, "カラー番号は 0～63 で指定してください");
     EXPECT_TRUE(e->hasFocus());
-    // Leaving again without a change: no second box.
+    // Leaving the refused text again refuses it again: it is never left as if kept.
     QTest::keyClick(e, Qt::Key_Tab);
     settle();
-    EXPECT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(e->hasFocus());
+    e->selectAll();
+    QTest::keyClick(e, Qt::Key_Delete);
+    QTest::keyClicks(e, kept);  // mended with the value it had
+    QTest::keyClick(e, Qt::Key_Tab);
+    settle();
     EXPECT_FALSE(e->hasFocus());
   }
   EXPECT_FLOAT_EQ(w.tool().dia, dia);

@@ -245,12 +245,13 @@ TEST(PathColorSetAndColorSelection, LeavingAChangedEditChecksItOnce) {
     ASSERT_EQ(boxes.shown.size(), 1u) << c.edit;
     EXPECT_EQ(boxes.shown[0].text, c.message) << c.edit;
     EXPECT_TRUE(e->hasFocus()) << c.edit;
+    // Leaving the refused text again refuses it again: it is never left as if kept.
     QTest::keyClick(e, Qt::Key_Tab);
     settle();
-    EXPECT_EQ(boxes.shown.size(), 1u) << c.edit;
-    EXPECT_FALSE(e->hasFocus()) << c.edit;
+    EXPECT_EQ(boxes.shown.size(), 2u) << c.edit;
+    EXPECT_TRUE(e->hasFocus()) << c.edit;
     retype(e, c.good);
-    EXPECT_EQ(boxes.shown.size(), 1u) << c.edit;
+    EXPECT_EQ(boxes.shown.size(), 2u) << c.edit;
   }
   EXPECT_EQ(paths.disp.path[2].color, 30);
   EXPECT_EQ(paths.disp.path[2].width, 6);
