@@ -21,20 +21,16 @@ inline double tip_at(const Move& mv, double off) { return mv.az + off * mv.k; }
 
 // One grid point against one section of an oblique move, on the side (0 < u < L) or in the
 // end zone (u >= L): the section's height there, the tip height it stands at and the case.
-// For a ball end alone (T TPM_BALL) root is w = sqrt(BR^2 - q) slope_sin and root2
-// sqrt(BR^2 - w^2 - q), both Safe_Sqrt: the walk takes them for a whole piece of a row at
-// once. Other types ignore them.
 template <int T, class S>
 struct ObliquePoint {
   ObliquePoint(const S& sec, const Move& move, double u_, double q_, double d2_, double e2_,
-               bool end_, double root_, double root2_)
-      : t(sec), mv(move), u(u_), q(q_), d2(d2_), e2(e2_), root(root_), root2(root2_),
-        end(end_), type(T != 0 ? T : sec.type), z0(sec.ref_z + move.az), k(move.k),
+               bool end_)
+      : t(sec), mv(move), u(u_), q(q_), d2(d2_), e2(e2_), end(end_), type(T != 0 ? T : sec.type), z0(sec.ref_z + move.az), k(move.k),
         L(move.L), D(move.dz), tip(move.az) {}
 
   const S& t;
   const Move& mv;
-  const double u, q, d2, e2, root, root2;
+  const double u, q, d2, e2;
   const bool end;
   const int type;
   const double z0, k, L, D;
@@ -81,7 +77,7 @@ struct ObliquePoint {
 
   // A ball section (BALL, and BALL2 once the ball is reached).
   bool ball() {
-    const double w = T == TPM_BALL ? root : Safe_Sqrt(t.BR2 - q) * t.slope_sin;
+    const double w = Safe_Sqrt(t.BR2 - q) * t.slope_sin;
     if (type == TPM_BALL2 && w * w + q > t.AR2) {
       // The sphere would touch beyond the section's radius: the rim meets the point first.
       if (d2 > t.AR2) {
@@ -99,7 +95,7 @@ struct ObliquePoint {
         tip = mv.az + D;
       } else {
         kase = 12;
-        h = z0 + t.BR - (T == TPM_BALL ? root2 : Safe_Sqrt(t.BR2 - w * w - q)) + (u - w) * k;
+        h = z0 + t.BR - Safe_Sqrt(t.BR2 - w * w - q) + (u - w) * k;
         tip = tip_at(mv, u - w);
       }
       return true;
@@ -250,9 +246,9 @@ struct ObliquePoint {
 // The oblique height of section t at the point; false when it gives none.
 template <int T, class S>
 inline bool oblique_height(const S& t, const Move& mv, double u, double q, double d2,
-                           double e2, bool end, double root, double root2, double& h,
+                           double e2, bool end, double& h,
                            double& tip, int& kase) {
-  ObliquePoint<T, S> p(t, mv, u, q, d2, e2, end, root, root2);
+  ObliquePoint<T, S> p(t, mv, u, q, d2, e2, end);
   if (!p.height()) return false;
   h = p.h;
   tip = p.tip;
@@ -317,43 +313,123 @@ void level_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowes
   cutwalk::walk(m, w, lowest, rows, visit);
 }
 
-// The point test of the oblique walk. A ball end alone takes the two square roots that its
-// heights need, one after the other, for a whole piece of a row at once (piece), where they
-// overlap; they are the roots the point test would take one by one. (A flat end's single
-// root costs no more in the point test.)
+// The point test of the oblique walk. A flat or ball end alone works out what each point
+// of a piece of a row gets (height, tip height, case and centre flag) for the whole piece at
+// once (piece), before the points are cut: the square roots of the points then overlap, and
+// the cut of a point no longer waits for its height. These are the values the general point
+// test gives, taken in the same order of operations.
 template <int T>
 struct ObliqueVisit {
-  static constexpr bool kRoots = T == TPM_BALL;
+  static constexpr bool kAhead = T == TPM_FLAT || T == TPM_BALL;
   Move mv;
   cutwalk::SecGeom g[TOOL_SHAPE_MAX];
   const float* xs;
   int n;
   int base = 0;
-  double root[WORK_TILE], root2[WORK_TILE];
+  // Per point of the piece: u, q and d2 of the move frame, then the height (HUGE_VAL: none),
+  // the tip height, the case and the centre flag.
+  double us[WORK_TILE], qs[WORK_TILE], d2s[WORK_TILE], root[WORK_TILE], root2[WORK_TILE];
+  double hs[WORK_TILE], tips[WORK_TILE];
+  std::uint8_t kases[WORK_TILE];
+  std::uint16_t centre[WORK_TILE];
 
   void piece(int x0, int x1, double Yrow)
-    requires kRoots
+    requires kAhead
   {
     const cutwalk::SecGeom& t = g[0];
     base = x0;
     const int count = x1 - x0 + 1;
+    const double Y = Yrow - mv.ay;
     for (int i = 0; i < count; ++i) {
-      const double X = xs[x0 + i] - mv.ax, Y = Yrow - mv.ay;
-      const double v = Y * mv.cs + X * mv.sn, q = v * v;
-      root[i] = t.BR2 - q;
-      root2[i] = q;
+      const double X = xs[x0 + i] - mv.ax;
+      const double u = X * mv.cs - Y * mv.sn, v = Y * mv.cs + X * mv.sn;
+      const double q = v * v;
+      us[i] = u;
+      qs[i] = q;
+      d2s[i] = u * u + q;
+      root[i] = (T == TPM_BALL ? t.BR2 : t.FR2) - q;
     }
     Safe_Sqrt_n(root, count);
-    for (int i = 0; i < count; ++i) {
-      const double w = root[i] * t.slope_sin;
-      root[i] = w;
-      root2[i] = t.BR2 - w * w - root2[i];
+    if constexpr (T == TPM_BALL) {
+      for (int i = 0; i < count; ++i) {
+        const double w = root[i] * t.slope_sin;
+        root[i] = w;
+        root2[i] = t.BR2 - w * w - qs[i];
+      }
+      Safe_Sqrt_n(root2, count);
     }
-    Safe_Sqrt_n(root2, count);
+    const double z0 = t.ref_z + mv.az;
+    for (int i = 0; i < count; ++i) {
+      const double u = us[i], q = qs[i], d2 = d2s[i];
+      double h = HUGE_VAL, tip = mv.az, zone_d2 = d2;
+      int kase = 0;
+      if (u > 0) {
+        const bool end = !(u < mv.L);
+        const double e2 = end ? sq(u - mv.L) + q : 0;
+        const double dist = end ? e2 : q;
+        zone_d2 = dist;
+        if (!(t.AR2 < dist)) {
+          if constexpr (T == TPM_FLAT) {
+            if (d2 > t.FR2) {
+              // The flat bottom rides along the track until its edge reaches the point.
+              const double off = u - root[i];
+              kase = 7;
+              h = off * mv.k + z0;
+              tip = tip_at(mv, off);
+            } else if (!mv.skip) {
+              kase = 1;
+              h = z0;
+            }
+          } else {
+            const double w = root[i];
+            if (u > w) {
+              if (end && u - mv.L > w) {
+                kase = 13;
+                h = z0 + t.BR - Safe_Sqrt(t.BR2 - e2) + mv.dz;
+                tip = mv.az + mv.dz;
+              } else {
+                kase = 12;
+                h = z0 + t.BR - root2[i] + (u - w) * mv.k;
+                tip = tip_at(mv, u - w);
+              }
+            } else if (!mv.skip) {
+              kase = 9;
+              h = z0 + t.BR - Safe_Sqrt(t.BR2 - d2);
+            }
+          }
+        }
+      } else if (!mv.skip && !(t.AR2 < d2)) {
+        // The tool standing at the start of the move.
+        h = cutwalk::cap_height<T>(t, z0, d2, false, kase);
+      }
+      hs[i] = h;
+      tips[i] = tip;
+      kases[i] = static_cast<std::uint8_t>(kase);
+      centre[i] = centre_flag(t, 0, d2, zone_d2);
+    }
+  }
+
+  bool operator()(int ix, double, TGRID_POINT& p, const cutwalk::CutRules& rules,
+                  cutwalk::CutAcc& acc) const
+    requires kAhead
+  {
+    const int i = ix - base;
+    const double h = hs[i];
+    if (!(std::isfinite(h) && h < p.z)) return false;
+    TCUT_POINT_INFO c;
+    c.tip_z = static_cast<float>(tips[i]);
+    c.old_z = p.z;
+    c.new_z = static_cast<float>(h);
+    c.section = 0;
+    c.flags = centre[i];
+    c.kind = kases[i];
+    return cutwalk::lower_point(rules, p, c, acc);
   }
 
   bool operator()(int ix, double Yrow, TGRID_POINT& p, const cutwalk::CutRules& rules,
-                  cutwalk::CutAcc& acc) const {
+                  cutwalk::CutAcc& acc) const
+    requires(!kAhead)
+  {
     const cutwalk::SecGeom& t0 = g[0];
     const double X = xs[ix] - mv.ax, Y = Yrow - mv.ay;
     const double u = X * mv.cs - Y * mv.sn, v = Y * mv.cs + X * mv.sn;
@@ -367,13 +443,12 @@ struct ObliqueVisit {
       const double e2 = end ? sq(u - mv.L) + q : 0;
       const double dist = end ? e2 : q;
       zone_d2 = dist;
-      const double r1 = kRoots ? root[ix - base] : 0, r2 = kRoots ? root2[ix - base] : 0;
       for (int i = 0; i < (T ? 1 : n); ++i) {
         const cutwalk::SecGeom& t = g[i];
         if (t.AR2 < dist) continue;
         double h, tip;
         int kase;
-        if (!oblique_height<T>(t, mv, u, q, d2, e2, end, r1, r2, h, tip, kase)) continue;
+        if (!oblique_height<T>(t, mv, u, q, d2, e2, end, h, tip, kase)) continue;
         if (std::isfinite(h) && h < best) {
           best = h;
           best_tip = tip;
