@@ -101,16 +101,16 @@ void BM_find_forward_miss(benchmark::State& st) {
 }
 BENCHMARK(BM_find_forward_miss)->Unit(benchmark::kMillisecond);
 
-// "List all" with every line a hit: the "%7d : %s" lines for the result window.
+// "List all" with every line a hit: the hits' lines and texts for the result window.
 void BM_find_list_all(benchmark::State& st) {
   NCD_DATA& d = big_program();
   FIND_SETTINGS s;
   s.search_text = "*";
   std::size_t n = 0;
   for (auto _ : st) {
-    std::vector<std::string> lines = find_all_NCD_lines(d, s);
-    n = lines.size();
-    benchmark::DoNotOptimize(lines.data());
+    const FIND_HITS hits = find_all_NCD_lines(d, s);
+    n = hits.size();
+    benchmark::DoNotOptimize(hits.text(0).data());
   }
   st.counters["hits"] = static_cast<double>(n);
 }

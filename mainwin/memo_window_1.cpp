@@ -22,11 +22,25 @@ int TMemoModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : size();
 }
 
+std::string TMemoModel::text(int row) const {
+  if (row < hit_count()) return hits_.row(static_cast<size_t>(row));
+  return entries_[static_cast<size_t>(row - hit_count())].text;
+}
+
+bool TMemoModel::checked(int row) const {
+  if (row < hit_count()) return hit_checked_[static_cast<size_t>(row)];
+  return entries_[static_cast<size_t>(row - hit_count())].checked;
+}
+
+TMemoModel::Entry TMemoModel::entry(int row) const {
+  if (row < hit_count()) return {text(row), MEMO_KIND::Error, 0, checked(row)};
+  return entries_[static_cast<size_t>(row - hit_count())];
+}
+
 QVariant TMemoModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= size()) return {};
-  const Entry& e = entry(index.row());
-  if (role == Qt::DisplayRole) return plat::to_qstring(e.text);
-  if (role == Qt::CheckStateRole) return e.checked ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::DisplayRole) return plat::to_qstring(text(index.row()));
+  if (role == Qt::CheckStateRole) return checked(index.row()) ? Qt::Checked : Qt::Unchecked;
   return {};
 }
 
@@ -37,7 +51,11 @@ Qt::ItemFlags TMemoModel::flags(const QModelIndex& index) const {
 
 bool TMemoModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || role != Qt::CheckStateRole || index.row() >= size()) return false;
-  entries_[static_cast<size_t>(index.row())].checked = value.toInt() == Qt::Checked;
+  const bool on = value.toInt() == Qt::Checked;
+  if (index.row() < hit_count())
+    hit_checked_[static_cast<size_t>(index.row())] = on;
+  else
+    entries_[static_cast<size_t>(index.row() - hit_count())].checked = on;
   emit dataChanged(index, index, {Qt::CheckStateRole});
   return true;
 }
@@ -51,9 +69,20 @@ void TMemoModel::append(std::vector<Entry> entries) {
   endInsertRows();
 }
 
+void TMemoModel::set_hits(FIND_HITS hits) {
+  beginResetModel();
+  entries_.clear();
+  hit_checked_.assign(hits.size(), false);
+  hits_ = std::move(hits);
+  endResetModel();
+}
+
 void TMemoModel::clear() {
   beginResetModel();
   entries_.clear();
+  hits_ = FIND_HITS();
+  hit_checked_.clear();
+  hit_checked_.shrink_to_fit();
   endResetModel();
 }
 
@@ -135,11 +164,36 @@ void Tmemo_win::add_entries(std::vector<TMemoModel::Entry> entries) {
   fit_widest();
 }
 
+void Tmemo_win::set_hits(FIND_HITS hits) {
+  clear_entries();
+  // The texts are CP932 in a fixed-pitch font, where a text's width follows its bytes: the
+  // widest rows are among the longest, and only those are measured.
+  constexpr std::size_t kMeasured = 64;
+  std::vector<std::pair<std::size_t, std::size_t>> longest;  // (bytes, hit), shortest first
+  auto shorter = [](const auto& a, const auto& b) { return a.first > b.first; };
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const std::size_t n = hits.row_size(i);
+    if (longest.size() == kMeasured && n <= longest.front().first) continue;
+    longest.emplace_back(n, i);
+    std::push_heap(longest.begin(), longest.end(), shorter);
+    if (longest.size() > kMeasured) {
+      std::pop_heap(longest.begin(), longest.end(), shorter);
+      longest.pop_back();
+    }
+  }
+  const QFontMetrics fm(memo1->font());
+  for (const auto& l : longest)
+    widest_->widest = std::max(widest_->widest, fm.horizontalAdvance(plat::to_qstring(hits.row(l.second))));
+  model_->set_hits(std::move(hits));
+  fit_widest();
+}
+
 void Tmemo_win::fit_widest() {
   if (model_->size() == 0) return;
   if (layout()) layout()->activate();
-  // The list's room for the widest entry beside its frame and its vertical scroll bar.
-  const int list = memo1->sizeHintForColumn(0) + 2 * memo1->frameWidth() +
+  // The list's room for the widest entry beside its frame and its vertical scroll bar (every
+  // row has the size of the first, which is as wide as the widest).
+  const int list = memo1->sizeHintForIndex(model_->index(0)).width() + 2 * memo1->frameWidth() +
                    memo1->verticalScrollBar()->sizeHint().width();
   widen_on_screen(this, list - memo1->width());
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "mainwin/core/find_ncd.h"
+
 class QListView;
 class QPushButton;
 class QLabel;
@@ -25,7 +27,9 @@ class MEMO_WIN_HOST {
 
 enum class MEMO_KIND : int { Error = 0, Pick = 1, Note = 2 };
 
-// The entries as a list model of checkable rows; filled in one go for long lists.
+// The entries as a list model of checkable rows; filled in one go for long lists. A search's
+// hits come first as error lines (they begin with their line numbers), their texts made for
+// the rows that show.
 class TMemoModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -42,12 +46,19 @@ class TMemoModel : public QAbstractListModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   void append(std::vector<Entry> entries);
+  // All rows become the hits (the entries go).
+  void set_hits(FIND_HITS hits);
   void clear();
   void set_checked(int row);
-  const Entry& entry(int row) const { return entries_[static_cast<size_t>(row)]; }
-  int size() const { return static_cast<int>(entries_.size()); }
+  Entry entry(int row) const;
+  int size() const { return hit_count() + static_cast<int>(entries_.size()); }
 
  private:
+  int hit_count() const { return static_cast<int>(hits_.size()); }
+  std::string text(int row) const;
+  bool checked(int row) const;
+  FIND_HITS hits_;
+  std::vector<bool> hit_checked_;
   std::vector<Entry> entries_;
 };
 
@@ -69,6 +80,8 @@ class Tmemo_win : public QWidget {
   void add_error_line(const std::string& text);
   void add_note(const std::string& text);
   void add_entries(std::vector<TMemoModel::Entry> entries);
+  // The entries become the hits of a search.
+  void set_hits(FIND_HITS hits);
   // Removes every entry (also when a program is loaded, inserted or reloaded).
   void clear_entries();
   int entry_count() const { return model_->size(); }

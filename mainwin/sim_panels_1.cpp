@@ -268,20 +268,11 @@ void Tsim_panels::err_window_add_pick(const std::string& text, int n) {
   err_win_->Add_memo_win_line(text, n);
 }
 
-void Tsim_panels::show_find_results(const std::string& caption, const std::vector<std::string>& lines) {
-  // Every hit line begins with its line number.
-  find_win_->clear_entries();
-  std::vector<TMemoModel::Entry> entries;
-  entries.reserve(lines.size());
-  for (const std::string& l : lines) entries.push_back({l, MEMO_KIND::Error, 0, false});
-  find_win_->add_entries(std::move(entries));
+void Tsim_panels::show_find_results(const std::string& caption, FIND_HITS&& hits) {
+  find_win_->set_hits(std::move(hits));
   find_win_->setWindowTitle(to_qstring(caption));
   find_win_->show();
   find_win_->raise();
-}
-
-void Tsim_panels::show_find_results(const std::string& caption, std::vector<std::string>&& lines) {
-  show_find_results(caption, static_cast<const std::vector<std::string>&>(lines));
 }
 
 void Tsim_panels::auto_WORK_for_NCD() { sim_->auto_WORK_for_NCD(); }

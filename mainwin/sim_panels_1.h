@@ -73,8 +73,7 @@ class Tsim_panels : public QObject,
   void show_err_window(const std::vector<std::string>& lines, const std::string& caption) override;
   void clear_err_window() override;
   void err_window_add_pick(const std::string& text, int n) override;
-  void show_find_results(const std::string& caption, std::vector<std::string>&& lines) override;
-  void show_find_results(const std::string& caption, const std::vector<std::string>& lines);
+  void show_find_results(const std::string& caption, FIND_HITS&& hits) override;
 
   // ---- CONTROLER_SIM ----
   NCD_DATA& data() override;

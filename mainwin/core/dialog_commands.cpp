@@ -31,8 +31,8 @@ class FindHost : public FIND_HOST {
     ui_.panel().panel_refresh();
     ui_.listing().listing_refresh();
   }
-  void list_hits(const std::string& caption, std::vector<std::string>&& lines) override {
-    ui_.lists().show_find_results(caption, std::move(lines));
+  void list_hits(const std::string& caption, FIND_HITS&& hits) override {
+    ui_.lists().show_find_results(caption, std::move(hits));
   }
 
  private:

@@ -16,7 +16,48 @@ constexpr int kEscapeEvery = 65536;
 
 int FIND_HOST::open_find_dialog(FIND_SETTINGS&) { return FIND_DLG_CANCEL; }
 void FIND_HOST::line_found(int) {}
-void FIND_HOST::list_hits(const std::string&, std::vector<std::string>&&) {}
+void FIND_HOST::list_hits(const std::string&, FIND_HITS&&) {}
+
+void FIND_HITS::reserve(std::size_t hits, std::size_t text_bytes) {
+  lines_.reserve(hits);
+  ends_.reserve(hits);
+  texts_.reserve(text_bytes);
+}
+
+void FIND_HITS::add(int line, std::string_view text) {
+  lines_.push_back(line);
+  texts_.append(text);
+  ends_.push_back(texts_.size());
+}
+
+std::string_view FIND_HITS::text(std::size_t i) const {
+  const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+  return std::string_view(texts_).substr(from, ends_[i] - from);
+}
+
+namespace {
+int decimal_digits(int v) {
+  int n = 1;
+  for (; v >= 10; v /= 10) ++n;
+  return n;
+}
+}  // namespace
+
+std::size_t FIND_HITS::row_size(std::size_t i) const {
+  const int digits = decimal_digits(lines_[i] + 1);
+  return static_cast<std::size_t>(std::max(digits, 7)) + 3 + text(i).size();
+}
+
+std::string FIND_HITS::row(std::size_t i) const {
+  char num[16];
+  const auto r = std::to_chars(num, num + sizeof num, lines_[i] + 1);
+  const std::size_t digits = static_cast<std::size_t>(r.ptr - num);
+  std::string out;
+  out.reserve(row_size(i));
+  if (digits < 7) out.append(7 - digits, ' ');
+  out.append(num, digits).append(" : ").append(text(i));
+  return out;
+}
 
 FIND_HOST& null_find_host() {
   static FIND_HOST host;
@@ -46,12 +87,12 @@ int find_NCD_line(const NCD_DATA& d, int from, bool forward, const FIND_SETTINGS
   return -1;
 }
 
-std::vector<std::string> find_all_NCD_lines(const NCD_DATA& d, const FIND_SETTINGS& s,
-                                            bool* aborted) {
+FIND_HITS find_all_NCD_lines(const NCD_DATA& d, const FIND_SETTINGS& s, bool* aborted) {
   if (aborted) *aborted = false;
   plat::clear_latches();
-  // The hits first, so the texts are made once into a list of the right size.
+  // The hits first, so their texts are copied once into a block of the right size.
   std::vector<int> hits;
+  std::size_t bytes = 0;
   int polled = 0;
   for (int n = 0; n < d.line_count; ++n) {
     if (++polled == kEscapeEvery) {
@@ -61,20 +102,15 @@ std::vector<std::string> find_all_NCD_lines(const NCD_DATA& d, const FIND_SETTIN
         break;
       }
     }
-    if (find_line_matches(get_NCD_line_view(d, n), s)) hits.push_back(n);
+    const std::string_view line = get_NCD_line_view(d, n);
+    if (find_line_matches(line, s)) {
+      hits.push_back(n);
+      bytes += line.size();
+    }
   }
-  std::vector<std::string> out(hits.size());
-  char num[16];
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    // "%7d : " and the text.
-    const std::string_view text = get_NCD_line_view(d, hits[i]);
-    const auto r = std::to_chars(num, num + sizeof num, hits[i] + 1);
-    const std::size_t digits = static_cast<std::size_t>(r.ptr - num);
-    std::string& line = out[i];
-    line.reserve(std::max<std::size_t>(digits, 7) + 3 + text.size());
-    if (digits < 7) line.append(7 - digits, ' ');
-    line.append(num, digits).append(" : ").append(text);
-  }
+  FIND_HITS out;
+  out.reserve(hits.size(), bytes);
+  for (const int n : hits) out.add(n, get_NCD_line_view(d, n));
   return out;
 }
 
@@ -100,7 +136,7 @@ int find_in_NCD(NCD_DATA& d, FIND_SETTINGS& s, int mode, FIND_HOST& host) {
   if (s.search_text.empty() && s.not_text.empty()) return -1;
   bool aborted = false;
   if (mode == FIND_LIST_ALL) {
-    std::vector<std::string> hits = find_all_NCD_lines(d, s, &aborted);
+    FIND_HITS hits = find_all_NCD_lines(d, s, &aborted);
     const char* caption = aborted       ? "中断しました"
                           : hits.empty() ? "該当する文字列はありませんでした"
                                          : "検索結果";

@@ -22,6 +22,7 @@ struct NCD_EDIT_LIST;
 struct TGL_VIEW;
 struct TG2_picture;
 struct FIND_SETTINGS;
+class FIND_HITS;
 struct MOVE_ROTATE_VALUES;
 struct OTHER_EXEC_SETTINGS;
 struct Tdisp_status;
@@ -143,9 +144,8 @@ class TVLM_lists_ui {
   virtual void clear_err_window() = 0;
   // A pick line (text, block counter) into the error-list window, shown first when hidden.
   virtual void err_window_add_pick(const std::string& text, int n) = 0;
-  // The search-result window: cleared, then `lines` under `caption` (the find's list all).
-  virtual void show_find_results(const std::string& caption,
-                                 std::vector<std::string>&& lines) = 0;
+  // The search-result window: cleared, then `hits` under `caption` (the find's list all).
+  virtual void show_find_results(const std::string& caption, FIND_HITS&& hits) = 0;
 };
 
 // The dialogs and boxes of the main window, its clipboard and the output text window.

@@ -300,7 +300,10 @@ TEST(SimPanels, ErrorListJumpsAndLoadsClearIt) {
 TEST(SimPanels, FindResultsGoToTheirLines) {
   Main m;
   ASSERT_TRUE(m.load());
-  m.p->show_find_results("検索結果", {"      3 : G90 G54", "      9 : X20."});
+  FIND_HITS hits;
+  hits.add(2, "G90 G54");
+  hits.add(8, "X20.");
+  m.p->show_find_results("検索結果", std::move(hits));
   Tmemo_win& f = m.p->find_win();
   EXPECT_TRUE(f.isVisible());
   EXPECT_EQ(f.entry_count(), 2);
@@ -308,7 +311,9 @@ TEST(SimPanels, FindResultsGoToTheirLines) {
   f.memo1->setCurrentIndex(f.model().index(1));
   f.Memo1DblClick();
   EXPECT_EQ(m.s.nc().pos.cur_line, 8);
-  m.p->show_find_results("検索結果", {"      4 : Z-5."});  // the same window, cleared first
+  FIND_HITS again;
+  again.add(3, "Z-5.");
+  m.p->show_find_results("検索結果", std::move(again));  // the same window, cleared first
   EXPECT_EQ(f.entry_count(), 1);
   EXPECT_EQ(m.p->err_win().entry_count(), 0);
 }

@@ -34,6 +34,7 @@
 #include "mainwin/memo_window_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/menu_builder_1.h"
+#include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/input.h"
 #include "platform/core/system.h"
@@ -292,4 +293,60 @@ TEST(VelmorMenus, TheSampleOpensAndItsLinesAreFoundWithTheKeys) {
         hits.push_back(plat::from_qstring(m->memo1->model()->index(i, 0).data().toString()));
   ASSERT_FALSE(hits.empty());
   EXPECT_NE(hits[0].find("G02X80.Y20.R20."), std::string::npos) << hits[0];
+}
+
+// 一覧表示 on a long program lists every hit as its line number and text, End brings the
+// list to its last hit, and a double click there moves the simulation to that hit's line.
+TEST(VelmorMenus, TheListOfEveryHitShowsItsRowsToTheEndAndGoesToThem) {
+  Window win;
+  TSession& s = win.s();
+  // Lines 3 to 3002 are moves, every third one rapid: 2000 "G01" hits, the last on line 3001.
+  std::string text = "O1\r\nG0X0Y0\r\n";
+  for (int i = 0; i < 3000; ++i)
+    text += (i % 3 == 2 ? "G00Z" : "G01X") + std::to_string(i) + ".\r\n";
+  text += "M30\r\n";
+  testing_support::write_file(win.work / "LONG.NC", text);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(win.work / "LONG.NC"))});
+  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(win.w, &enter);
+  QDropEvent drop(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(win.w, &drop);
+  ASSERT_EQ(s.nc().file_name, "LONG.NC");
+  win.w->activateWindow();
+  win.w->windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.w));
+
+  answer_modal<Tfind_diag>("find dialog", [](Tfind_diag& d) {
+    d.Edit1->SetText(std::string("g01"));
+    d.Edit2->SetText(std::string());
+    QTest::mouseClick(d.Button3, Qt::LeftButton);
+  });
+  QTest::keyClick(win.w->listing().panel()->row(0), Qt::Key_F, Qt::ControlModifier);
+  Tmemo_win& f = win.w->sim_panels().find_win();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  EXPECT_EQ(plat::from_qstring(f.windowTitle()), "検索結果");
+  QAbstractItemModel& m = *f.memo1->model();
+  ASSERT_EQ(m.rowCount(), 2000);
+  auto row = [&](int i) { return plat::from_qstring(m.index(i, 0).data().toString()); };
+  EXPECT_EQ(row(0), "      3 : G01X0.");
+  EXPECT_EQ(row(1), "      4 : G01X1.");
+  EXPECT_EQ(row(1999), "   3001 : G01X2998.");
+
+  QWidget* port = f.memo1->viewport();
+  auto at = [&](int i) { return port->mapTo(&f, f.memo1->visualRect(m.index(i, 0)).center()); };
+  QTest::mouseClick(f.windowHandle(), Qt::LeftButton, {}, at(0));
+  f.activateWindow();
+  f.windowHandle()->requestActivate();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QTest::keyClick(f.windowHandle(), Qt::Key_End);
+  QTest::qWait(20);
+  EXPECT_EQ(f.memo1->indexAt(QPoint(4, port->height() - 4)).row(), 1999);
+  // The last row shows whole.
+  EXPECT_TRUE(port->rect().contains(f.memo1->visualRect(m.index(1999, 0))));
+
+  QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, at(1999));
+  EXPECT_EQ(s.nc().pos.cur_line, 3000);
+  EXPECT_EQ(m.index(1999, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(m.index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
 }

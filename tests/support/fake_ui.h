@@ -79,7 +79,7 @@ struct TVLM_fake_ui : TVLM_frame_ui,
   void show_err_window(const std::vector<std::string>&, const std::string&) override {}
   void clear_err_window() override {}
   void err_window_add_pick(const std::string&, int) override {}
-  void show_find_results(const std::string&, std::vector<std::string>&&) override {}
+  void show_find_results(const std::string&, FIND_HITS&&) override {}
   // dialogs: each one cancelled
   std::filesystem::path open_file_dialog(int) override { return {}; }
   int input_number(const std::string&, const std::string&) override { return 2147483647; }

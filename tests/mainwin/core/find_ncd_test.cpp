@@ -44,9 +44,10 @@ struct RecordingHost : FIND_HOST {
     return answer;
   }
   void line_found(int line) override { found.push_back(line); }
-  void list_hits(const std::string& caption, std::vector<std::string>&& l) override {
+  void list_hits(const std::string& caption, FIND_HITS&& hits) override {
     captions.push_back(caption);
-    lines = std::move(l);
+    lines.clear();
+    for (std::size_t i = 0; i < hits.size(); ++i) lines.push_back(hits.row(i));
   }
 };
 

@@ -97,9 +97,10 @@ struct Ui : TVLM_fake_ui {
   }
   std::string results_caption;
   std::vector<std::string> results;
-  void show_find_results(const std::string& c, std::vector<std::string>&& l) override {
+  void show_find_results(const std::string& c, FIND_HITS&& hits) override {
     results_caption = c;
-    results = std::move(l);
+    results.clear();
+    for (std::size_t i = 0; i < hits.size(); ++i) results.push_back(hits.row(i));
   }
   // The external-program dialog: types a command and a choice.
   bool exec_ok = false;
