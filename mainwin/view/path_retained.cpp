@@ -39,7 +39,7 @@ PathRetained::Run& PathRetained::run_for(GLenum prim) {
   const auto n = static_cast<std::uint32_t>(verts_.size() / 3);
   // line pairs go on in one run until the style changes; strips and points are runs of
   // their own
-  const bool go_on = prim == GL_LINES && lines_open_ && !runs_.empty();
+  const bool go_on = prim == GL_LINES && lines_open_ && !runs_.empty() && runs_.back().prim == GL_LINES;
   lines_open_ = prim == GL_LINES;
   if (!go_on) {
     Run r;
@@ -85,11 +85,41 @@ void PathRetained::style(const PathStyle& s) {
   lines_open_ = false;  // the next vertices open a new run in this style
 }
 
+bool PathRetained::goes_on(const PathPoint& a) const {
+  if (!lines_open_ || runs_.empty() || cur_.stipple.pattern != 0 || verts_.size() < 3) return false;
+  const float* last = verts_.data() + verts_.size() - 3;
+  return last[0] == static_cast<float>(a.x) && last[1] == static_cast<float>(a.y) &&
+         last[2] == static_cast<float>(a.z);
+}
+
 void PathRetained::line(const PathPoint& a, const PathPoint& b) {
   if (!recording_) return;
   take_in(a);
   take_in(b);
   if (over_) return;
+  // A solid line that starts where the last one of its style ended makes the two a strip,
+  // which keeps one vertex per line: the same segments in the same order, so the same pixels
+  // (a stippled strip would carry its pattern on from line to line instead).
+  if (goes_on(a)) {
+    Run& last = runs_.back();
+    if (last.prim == GL_LINE_STRIP) {
+      add(b);
+      last.count += 1;
+    } else if (last.count >= 2) {
+      // The run's last pair opens the strip.
+      last.count -= 2;
+      Run s;
+      s.style = last.style;
+      s.prim = GL_LINE_STRIP;
+      s.first = last.first + last.count;
+      s.count = 3;
+      if (last.count == 0) runs_.pop_back();
+      runs_.push_back(s);
+      add(b);
+    }
+    if (bytes() > kBudgetBytes) over_ = true;
+    return;
+  }
   Run& r = run_for(GL_LINES);
   add(a);
   add(b);

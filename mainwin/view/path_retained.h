@@ -38,6 +38,11 @@ class PathRetained final : public PathSink {
   // Recording goes on after what is kept, under the key of the grown range.
   void resume(const PathRetainedKey& k);
   void finish() { valid_ = !over_; recording_ = false; }
+  // Kept up to block `last` only (the drawing stopped there to go on later).
+  void finish_at(std::int32_t last) {
+    key_.last = last;
+    finish();
+  }
   std::size_t bytes() const { return verts_.size() * sizeof(float) + runs_.size() * sizeof(Run); }
   // Of everything emitted since the recording began, kept or not (past the budget).
   const PathBounds& bounds() const { return bounds_; }
@@ -56,6 +61,8 @@ class PathRetained final : public PathSink {
     std::uint32_t first = 0, count = 0;
   };
   Run& run_for(GLenum prim);
+  // Whether a line from `a` goes on from the last vertex of the open line run.
+  bool goes_on(const PathPoint& a) const;
   void add(const PathPoint& p);
   void take_in(const PathPoint& p);
 

@@ -3,6 +3,7 @@
 #include "mainwin/view/view_gl.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -272,7 +273,10 @@ class TVLM_view::MouseHost : public ViewMouseHost {
 
 TVLM_view::TVLM_view(TSession& s, Tgl_func& gl, TVLM_ui& ui, int slot)
     : s_(s), gl_(gl), ui_(ui), slot_(slot), mouse_host_(std::make_unique<MouseHost>(*this)),
-      mouse_(std::make_unique<ViewMouse>(*mouse_host_)) {}
+      mouse_(std::make_unique<ViewMouse>(*mouse_host_)), more_(std::make_unique<QTimer>()) {
+  more_->setSingleShot(true);
+  QObject::connect(more_.get(), &QTimer::timeout, [this] { go_on_drawing(); });
+}
 
 TVLM_view::~TVLM_view() = default;
 
@@ -340,6 +344,16 @@ PathOptions TVLM_view::path_options(int id) const {
 
 // ---- draw_data ----------------------------------------------------------------------------
 
+void TVLM_view::go_on_drawing() {
+  if (!path_partial_) return;
+  // A command or a drawing runs: it may draw the whole path itself; else the rest follows it.
+  if (busy_ || plat::busy()) {
+    more_->start(50);
+    return;
+  }
+  draw_data(VLM_DRAW_FULL);
+}
+
 int TVLM_view::draw_data(int mode) {
   NCD_DATA& d = s_.nc();
   if (busy_) return 0;
@@ -364,6 +378,7 @@ int TVLM_view::draw_data(int mode) {
   last_mode_ = std::to_string(mode);
   const int r = run_mode(mode);
   busy_ = false;
+  if (path_partial_) more_->start(0);
   mouse_host_->band_again();
   // a release that fell in the drawing ends its drag now (once: that redraw ends nothing)
   if (!ending_drag_) {

@@ -21,6 +21,7 @@
 #include "mainwin/view/path_retained.h"
 #include "simulation/gl/gl_stat.h"
 
+class QTimer;
 struct TSession;
 struct NCD_STEP_MOVES;
 namespace plat {
@@ -117,6 +118,8 @@ class TVLM_view {
   // the block in once it is done).
   void draw_path(int id, plat::GlWindow* win, bool limit, bool swap_while);
   void draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool swap_while);
+  // The next slice of a full drawing that kept to its time (once nothing else runs).
+  void go_on_drawing();
   void draw_tool_at_pos(int id, bool keep_marker, const float pos[3]);
   // Whether the works and the tool draw as a turning tool over opaque works only, which the
   // picture can be kept without.
@@ -163,6 +166,10 @@ class TVLM_view {
   PathLayer layer_;
   bool path_layer_on_ = true;
   std::uint64_t layer_puts_ = 0;
+  // The last full drawing kept to its time before the path's end: the rest follows.
+  bool path_partial_ = false;
+  std::size_t trimmed_at_ = 0;  // size of the kept path when freed memory last went back
+  std::unique_ptr<QTimer> more_;
   // The whole program's extents, for the run and the program they were taken from.
   ViewBox box_;
   bool box_valid_ = false;

@@ -75,6 +75,7 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   // only the panel's own full drawings are kept (the preview's picture has its own scale);
   // their lines go through the layer unless they are blended
   const bool record = !limit && id == slot_;
+  if (record) path_partial_ = false;
   PathLayer* layer = nullptr;
   std::uint64_t layer_view = 0;
   if (record && !disp.CHK_SEETH_PATH && path_layer_on_) {
@@ -118,8 +119,10 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   }
   if (extend)
     retained_.resume(key);
-  else if (record)
+  else if (record) {
     retained_.begin(key);
+    trimmed_at_ = 0;
+  }
   Save_NCD_pos_A(d);
   // (a seek to block n stands after n - 1 blocks: the kept geometry ends after kept_last)
   Goto_NCD_step(d, extend ? kept_last + 1 : first, false);
@@ -128,8 +131,12 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   PathEmitter em(disp, opt, record ? static_cast<PathSink&>(tee) : gl_sink);
   em.reset();
   std::uint32_t t0 = plat::tick_ms();
+  const std::uint32_t started = t0;
   long n = 0;
   bool whole = true;
+  // The panel's own drawing keeps to its slice of time: what it drew is kept and shown, and
+  // the drawing goes on from there once the input that came meanwhile is answered.
+  bool sliced = false;
   for (;;) {
     const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& m) {
       em.draw_PATH_seg(path_move_of_step(d, m));
@@ -139,6 +146,10 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     if (++n % static_cast<long>(kPollBlocks) == 0) {
       if (plat::escape_pressed() || plat::mouse_button_down()) {
         whole = false;
+        break;
+      }
+      if (record && plat::tick_ms() - started > kPathSliceMs) {
+        sliced = true;
         break;
       }
       if (swap_while && plat::tick_ms() - t0 > kPresentMs) {
@@ -163,11 +174,19 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     ++layer_puts_;
   }
   if (record) {
-    if (whole)
-      retained_.finish();
-    else
+    if (!whole)
       retained_.clear();
-    if (layer && retained_.valid()) layer->set(layer_view, key);
+    else if (sliced)
+      retained_.finish_at(d.pos.block_count);
+    else
+      retained_.finish();
+    // The kept path grew by reallocations: what they freed goes back to the system.
+    if (whole && !sliced && retained_.bytes() > trimmed_at_ + kTrimBytes) {
+      plat::release_free_memory();
+      trimmed_at_ = retained_.bytes();
+    }
+    path_partial_ = sliced && retained_.valid();
+    if (layer && retained_.valid()) layer->set(layer_view, retained_.key());
   }
   glDisable(GL_BLEND);
   glDisable(GL_LINE_STIPPLE);
