@@ -155,7 +155,8 @@ bool in_arena(const NCD_PAGE_ARENA& a, const void* p) {
 }
 
 // A page of `bytes` (a multiple of 64 bytes); null when memory is short. `fresh` tells
-// whether the page came new from the heap (the caller may map it in one go).
+// whether the page is new, from the heap or carved from a block (the caller may map it in
+// one go rather than take a fault for every 4 KB of it).
 void* page_alloc(NCD_DATA& d, PageKind kind, std::size_t bytes, bool& fresh) {
   NCD_PAGE_ARENA& a = d.page_arena;
   fresh = false;
@@ -189,6 +190,7 @@ void* page_alloc(NCD_DATA& d, PageKind kind, std::size_t bytes, bool& fresh) {
   NCD_PAGE_ARENA::Block& k = a.blocks.back();
   void* p = k.base + k.used;
   k.used += bytes;
+  fresh = true;  // never touched: the blocks are reserved, not mapped
   return p;
 }
 
