@@ -40,9 +40,6 @@ TEXTRA_SETUP_win::TEXTRA_SETUP_win(Ttooling_host& host, const Tdisp_status& sett
     e->setObjectName(QString::fromLatin1(f.edit));
     e->setFixedWidth(80);
     e->installEventFilter(this);
-    connect(e, &QLineEdit::editingFinished, this, [this, i] {
-      if (!closing_) commit_field(i);
-    });
     grid->addWidget(e, i, 1);
     ed_.push_back(e);
     QPushButton* p = nullptr;
@@ -138,8 +135,20 @@ void TEXTRA_SETUP_win::set_and_exit_btnClick() {
   // The focused edit first: its text may not have been taken yet.
   for (std::size_t i = 0; i < ed_.size(); ++i)
     if (ed_[i]->hasFocus() && !commit_field(static_cast<int>(i))) return;
-  closing_ = true;
-  accept();
+  // After the check of the edit just left (it comes first and says why it refuses): a text
+  // that was not taken is never closed over as if kept; it gets the focus.
+  QTimer::singleShot(0, this, [this] {
+    if (closing_ || !isVisible()) return;
+    for (std::size_t k = 0; k < ed_.size(); ++k) {
+      QLineEdit* e = ed_[k];
+      if (plat::from_qstring(e->text()) == extra_field_text(copy_, static_cast<int>(k))) continue;
+      e->setFocus();
+      e->selectAll();
+      return;
+    }
+    closing_ = true;
+    accept();
+  });
 }
 
 void TEXTRA_SETUP_win::reject() {
@@ -150,6 +159,23 @@ void TEXTRA_SETUP_win::reject() {
 }
 
 bool TEXTRA_SETUP_win::eventFilter(QObject* o, QEvent* ev) {
+  if (ev->type() == QEvent::FocusOut) {
+    // Leaving an edit takes its text, once the focus has settled; a refused text is
+    // refused again each time it is left, also unchanged.
+    const Qt::FocusReason r = static_cast<QFocusEvent*>(ev)->reason();
+    if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason &&
+        r != Qt::MenuBarFocusReason && !committing_) {
+      for (std::size_t i = 0; i < ed_.size(); ++i) {
+        if (ed_[i] != o) continue;
+        QTimer::singleShot(0, this, [this, i] {
+          QLineEdit* e = ed_[i];
+          if (closing_ || !isVisible() || e->hasFocus()) return;
+          if (plat::from_qstring(e->text()) != extra_field_text(copy_, static_cast<int>(i)))
+            commit_field(static_cast<int>(i));
+        });
+      }
+    }
+  }
   if (ev->type() == QEvent::KeyPress) {
     const auto* k = static_cast<QKeyEvent*>(ev);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

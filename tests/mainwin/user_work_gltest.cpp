@@ -32,6 +32,7 @@
 #include "tests/support/velmor_window.h"
 #include "tests/tabulon/user_drop.h"
 #include "tooling/cutter_set_win_1.h"
+#include "tooling/extra_setup_win_1.h"
 
 namespace fs = std::filesystem;
 using testing_support::BoxAnswer;
@@ -398,4 +399,41 @@ TEST(UserWork, TheToolSettingsSayWhatBecameOfATypedSize) {
   EXPECT_NE(said[3].find("カッターの直径 : -5 → "), std::string::npos) << said[3];
   EXPECT_NE(said[4].find("カッターの直径 : 99999999 → "), std::string::npos) << said[4];
   EXPECT_NE(said[4].find("ホルダーの直径 : "), std::string::npos) << said[4];
+}
+
+// その他の表示設定: a refused value is refused again each time it is left, and OK does not
+// close over it.
+TEST(UserWork, TheDisplaySettingsNeverCloseOverARefusedValue) {
+  VelmorWindow v(testing_support::sample_program());
+  testing_support::RealBoxes boxes;
+  bool shown = false, open_after_ok = false;
+  std::vector<std::size_t> boxes_after;
+  testing_support::on_modal_of<TEXTRA_SETUP_win>(v.w, [&](TEXTRA_SETUP_win* d) {
+    shown = true;
+    auto* angle = d->findChild<QLineEdit*>(QStringLiteral("ED_K"));
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("set_and_exit_btn"));
+    if (testing_support::dialog_missing(d, "display settings", !angle || !ok)) return;
+    if (!QTest::qWaitForWindowExposed(d)) return;
+    VelmorWindow::activate(d);
+    QWindow* win = d->windowHandle();
+    testing_support::click_widget(angle);
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    for (const char* c = "1e30"; *c; ++c) QTest::keyClick(win, *c);
+    for (int i = 0; i < 2; ++i) {
+      QTest::keyClick(win, Qt::Key_Tab);
+      QTest::qWait(60);
+      boxes_after.push_back(boxes.shown.size());
+    }
+    testing_support::click_widget(ok);
+    QTest::qWait(60);
+    boxes_after.push_back(boxes.shown.size());
+    open_after_ok = d->isVisible();
+    if (d->isVisible()) d->done(QDialog::Rejected);
+  });
+  v.action("menu_extra_set")->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(open_after_ok);
+  EXPECT_EQ(boxes_after, (std::vector<std::size_t>{1, 2, 3}));
+  EXPECT_TRUE(boxes.all_answered());
+  for (const auto& b : boxes.shown) EXPECT_NE(b.text.find("1e30"), std::string::npos) << b.text;
 }

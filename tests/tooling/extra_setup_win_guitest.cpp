@@ -54,6 +54,7 @@ TEST_F(Fixture, WithoutDirectNothingReachesTheViewBeforeOk) {
   k->selectAll();
   QTest::keyClicks(k, QStringLiteral("370"));
   win->findChild<QPushButton*>(QStringLiteral("set_and_exit_btn"))->click();
+  EXPECT_TRUE(QTest::qWaitFor([this] { return !win->isVisible(); }, 1000));
   EXPECT_EQ(win->result(), QDialog::Accepted);
   EXPECT_FLOAT_EQ(win->settings().CLIP_ANGLE, 10);
   EXPECT_FLOAT_EQ(win->settings().CLIP_GAP, 2);
