@@ -1,6 +1,7 @@
 #include "common/text_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <fstream>
@@ -27,22 +28,23 @@ std::vector<std::string> split_text_lines(std::string_view bytes) {
 namespace {
 // Opens a regular file for reading; false with the reason in *err.
 bool open_for_reading(const fs::path& p, std::ifstream& f, std::string* err) {
-  auto fail = [&](const char* why) {
+  auto fail = [&](const std::string& why) {
     if (err) *err = p.string() + ": " + why;
     return false;
   };
   std::error_code ec;
-  if (!fs::exists(p, ec)) return fail("no such file");
-  if (!fs::is_regular_file(p, ec)) return fail("not a file");
+  if (!fs::exists(p, ec)) return fail(plat::errno_text(ENOENT));
+  if (!fs::is_regular_file(p, ec)) return fail(plat::cp932_to_utf8("ファイルではありません"));
+  errno = 0;
   f.open(p, std::ios::binary);
-  if (!f) return fail("cannot be opened");
+  if (!f) return fail(plat::errno_text(errno ? errno : EIO));
   return true;
 }
 }  // namespace
 
 bool read_file_bytes(const fs::path& p, std::string& bytes, std::string* err) {
-  auto fail = [&](const char* why) {
-    if (err) *err = p.string() + ": " + why;
+  auto fail = [&](const char*) {
+    if (err) *err = p.string() + ": " + plat::errno_text(EIO);
     return false;
   };
   std::ifstream f;

@@ -1,6 +1,7 @@
 #include "mainwin/core/view_tool.h"
 #include "mainwin/core/nc_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -283,7 +284,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
     line_base += line_of(piece, piece.size()) - 1;
   }
   if (pieces.failed()) {
-    err = found.string() + ": cannot be read";
+    err = found.string() + ": " + plat::errno_text(EIO);
     unreadable();
     return abandon(s.file.caption);
   }
@@ -528,7 +529,10 @@ bool reload_from_TMP(TSession& s, TVLM_ui& ui) {
   if (!path.empty()) fs::current_path(path.parent_path(), ec);
   if (d.line_count > 0) Goto_NCD_line(d, std::clamp(line, 0, d.line_count - 1));
   set_NCD_status(s, ui);
+  // The panel, the listing and the view all stand on the line kept.
+  ui.panel().panel_refresh();
   ui.listing().listing_refresh();
+  ui.view().draw_data(4);
   return true;
 }
 

@@ -9,16 +9,42 @@
 #include <cstring>
 #include <memory>
 #include <streambuf>
+#include <string>
+
+#include "platform/core/cp932.h"
 
 namespace plat {
 
 namespace fs = std::filesystem;
 
+std::string errno_text(int code) {
+  const char* text = nullptr;
+  switch (code) {
+    case ENOENT: text = "ファイルまたはフォルダがありません"; break;
+    case EACCES: case EPERM: text = "アクセスが許可されていません"; break;
+    case EISDIR: text = "フォルダです"; break;
+    case ENOTDIR: text = "途中の名前がフォルダではありません"; break;
+    case ENOSPC: text = "ディスクに空きがありません"; break;
+    case EDQUOT: text = "ディスクの使用量の上限を超えます"; break;
+    case EROFS: text = "読み取り専用のファイルシステムです"; break;
+    case EFBIG: text = "ファイルが大きすぎます"; break;
+    case ENAMETOOLONG: text = "名前が長すぎます"; break;
+    case EEXIST: text = "同じ名前のものがあります"; break;
+    case EBUSY: text = "使用中です"; break;
+    case EMFILE: case ENFILE: text = "開いているファイルが多すぎます"; break;
+    case EIO: text = "入出力エラーです"; break;
+    case ENOMEM: text = "メモリが足りません"; break;
+    default: break;
+  }
+  if (!text) return cp932_to_utf8("エラー番号 " + std::to_string(code));
+  return cp932_to_utf8(text);
+}
+
 namespace {
 std::atomic<unsigned> g_serial{0};
 
 bool fail(std::string* err, const std::string& what, int code) {
-  if (err) *err = what + ": " + std::strerror(code);
+  if (err) *err = what + ": " + errno_text(code);
   return false;
 }
 

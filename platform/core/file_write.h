@@ -10,6 +10,10 @@
 
 namespace plat {
 
+// Why a file operation failed, from its errno value, in the program's language (UTF-8, as
+// the error texts of these calls are).
+std::string errno_text(int code);
+
 // False, with the reason in *err (UTF-8, for the debug log) and its errno in *code, when the
 // file could not be written; the temporary file is then removed.
 bool write_file_replacing(const std::filesystem::path& target, std::string_view bytes,

@@ -22,6 +22,7 @@
 #include "mainwin/control_view_1.h"
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
+#include "mainwin/list_panel_1.h"
 #include "mainwin/memo_window_1.h"
 #include "mainwin/move_rotate_win_1.h"
 #include "tooling/preview_win_1.h"
@@ -311,4 +312,67 @@ TEST(VelmorWindowTruth, PrintWithoutAPrinterOffersAPdfFile) {
   EXPECT_NE(boxes.shown[0].text.find("プリンタがインストールされていません"), std::string::npos);
   ASSERT_TRUE(fs::exists(pdf));
   EXPECT_EQ(testing_support::read_file(pdf).rfind("%PDF", 0), 0u);
+}
+
+namespace {
+
+// The listing row that shows line `line` (1-based).
+TNcdRow* row_of(VelmorWindow& v, int line) {
+  TListPanel* p = v.w->listing().panel();
+  const std::string head = std::to_string(line) + " : ";
+  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
+    const std::string b = p->row(i)->bytes();
+    const std::size_t at = b.find_first_not_of(" *");
+    if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
+  }
+  return nullptr;
+}
+
+// The listing pop-up's item `name` clicked on the row of `line`.
+void popup_item(VelmorWindow& v, int line, const char* name) {
+  TNcdRow* r = row_of(v, line);
+  ASSERT_TRUE(r) << line;
+  testing_support::click_widget(r, Qt::RightButton, {}, QPoint(30, r->height() / 2));
+  QMenu* m = v.w->p_menu1();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [m] { return m->isVisible() && m->windowHandle() && m->windowHandle()->isExposed(); }, 2000));
+  QAction* a = v.action(name);
+  ASSERT_TRUE(a && a->isEnabled()) << name;
+  QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
+  EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
+}
+
+// The line (1-based) that the listing's star marks, 0: none.
+int starred_line(VelmorWindow& v) {
+  TListPanel* p = v.w->listing().panel();
+  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
+    const std::string b = p->row(i)->bytes();
+    if (p->row(i)->isVisible() && b.rfind("*", 0) == 0) return std::atoi(b.c_str() + 1);
+  }
+  return 0;
+}
+
+}  // namespace
+
+// After 選択範囲を削除, which reads the program again, the panel, the listing and the
+// simulation stand on the same block: the one kept.
+TEST(VelmorWindowTruth, AfterADeletedSelectionThePanelAndTheListingAgree) {
+  VelmorWindow v(testing_support::sample_program());
+  NCD_DATA& d = v.s().nc();
+  Goto_NCD_line(d, 20);  // a block after the first tool change
+  v.w->listing().listing_refresh();
+  popup_item(v, 9, "spmenu_sel_start");
+  popup_item(v, 10, "spmenu_selend_lock");
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  popup_item(v, 10, "spmenu_sel_to_delete");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const int line = d.pos.cur_line + 1;
+  EXPECT_EQ(line, 21 - 2);  // the same block, two lines up
+  EXPECT_EQ(starred_line(v), line);
+  Tcontroler& panel = v.w->sim_panels().panel();
+  const std::string title = plat::from_qstring(panel.windowTitle());
+  char at[32];
+  std::snprintf(at, sizeof at, " : %d (", line);
+  EXPECT_NE(title.find(at), std::string::npos) << title;
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -28,7 +30,7 @@ TEST(FileWrite, FailureSaysWhyAndLeavesNothing) {
   TempDir dir;
   std::string err;
   EXPECT_FALSE(plat::write_file_replacing(dir / "no" / "a.txt", "x", &err));
-  EXPECT_NE(err.find("No such file"), std::string::npos) << err;
+  EXPECT_NE(err.find(plat::errno_text(ENOENT)), std::string::npos) << err;  // said in Japanese
   // A folder in the way of the target: the rename fails, the folder stays.
   fs::create_directory(dir / "b.txt");
   fs::create_directory(dir / "b.txt" / "inner");

@@ -145,7 +145,7 @@ TEST(ToolDataFile, FailedWriteShowsAnErrorAndNoConfirmation) {
   plat::ScriptedMessageBoxes boxes;
   RecordingDebLog log;
   EXPECT_FALSE(write_TB_tool_data(sample_magazine(), "PROG1.NC"));
-  EXPECT_TRUE(log.contains("No such file"));
+  EXPECT_TRUE(log.contains("ファイルまたはフォルダがありません"));
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].text.find("保存できませんでした"), std::string::npos);
   EXPECT_NE(boxes.shown[0].flags & plat::MB_ICONSTOP, 0u);

@@ -55,7 +55,7 @@ class Writer {
       plat::message_box("ファイルを書き込めませんでした。\r\n" +
                             plat::utf8_to_cp932((shown_ / name).string()) + "\r\n" +
                             plat::utf8_to_cp932(err),
-                        "Error", plat::MB_OK | plat::MB_ICONSTOP);
+                        "HTML 出力エラー", plat::MB_OK | plat::MB_ICONSTOP);
       return false;
     }
     r_.files.push_back(name);
@@ -68,7 +68,7 @@ class Writer {
 };
 
 void error_box(const std::string& text, const fs::path& path) {
-  plat::message_box(text + "\r\n" + plat::utf8_to_cp932(path.string()), "Error",
+  plat::message_box(text + "\r\n" + plat::utf8_to_cp932(path.string()), "HTML 出力エラー",
                     plat::MB_OK | plat::MB_ICONSTOP);
 }
 
