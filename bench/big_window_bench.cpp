@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/proc_status.h"
 #include "bench/real_window.h"
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/find_dialog_1.h"
@@ -66,13 +67,7 @@ double cpu_s() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-long rss_kb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
+long rss_kb() { return bench_support::status_kb("VmRSS:"); }
 
 // Zig-zag feed moves over a 100 x 100 mm field, every line a "G01" move.
 std::string feed_program(long lines) {

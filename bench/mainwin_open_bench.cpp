@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/proc_status.h"
 #include "tests/support/fake_ui.h"
 #include "tests/support/text_rows.h"
 #include "common/text_file.h"
@@ -51,20 +52,8 @@ double ms(Clock::time_point a, Clock::time_point b) {
 }
 
 // Peak resident memory (kB) since the last reset.
-long peak_kb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
-long rss_kb() {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return 0;
-}
+long peak_kb() { return bench_support::status_kb("VmHWM:"); }
+long rss_kb() { return bench_support::status_kb("VmRSS:"); }
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct Bench {

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "bench/proc_status.h"
 #include "common/text_file.h"
 #include "ncdata/ncd_data.h"
 #include "ncdata/ncd_run.h"
@@ -151,14 +152,7 @@ BENCHMARK(BM_whole_road)->Args({1000000, 1})->Args({1000000, 0})->Iterations(5)-
 BENCHMARK(BM_whole_road)->Args({4500000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_whole_road)->Args({10000000, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
-long status_kb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const std::size_t k = std::strlen(key);
-  while (std::getline(f, line))
-    if (line.compare(0, k, key) == 0) return std::stol(line.substr(k));
-  return 0;
-}
+using bench_support::status_kb;
 
 // The whole road as a user meets it: the file read from disk piece by piece (as the NC
 // file commands read it) and split into a new record, the lines tokenised and the program
