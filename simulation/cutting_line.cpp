@@ -359,6 +359,27 @@ struct ObliqueVisit {
       Safe_Sqrt_n(root2, count);
     }
     const double z0 = t.ref_z + mv.az;
+    if constexpr (T == TPM_FLAT) {
+      // Without branches, so that the points of a piece take the same steps: the flat bottom
+      // riding along the track until its edge reaches the point (case 7), or the tool
+      // standing at the start of the move (case 1, not when the start is skipped).
+      for (int i = 0; i < count; ++i) {
+        const double u = us[i], q = qs[i], d2 = d2s[i];
+        const bool side = u > 0, end = !(u < mv.L);
+        const double e2 = end ? sq(u - mv.L) + q : 0;
+        const double dist = side ? (end ? e2 : q) : d2;
+        const bool covered = !(t.AR2 < dist);
+        const bool ride = side && d2 > t.FR2;
+        const bool stand = !ride && !mv.skip;
+        const double off = u - root[i];
+        const double h_ride = off * mv.k + z0, tip_ride = tip_at(mv, off);
+        hs[i] = !covered ? HUGE_VAL : ride ? h_ride : stand ? z0 : HUGE_VAL;
+        tips[i] = covered && ride ? tip_ride : mv.az;
+        kases[i] = static_cast<std::uint8_t>(!covered ? 0 : ride ? 7 : stand ? 1 : 0);
+        centre[i] = centre_flag(t, 0, d2, dist);
+      }
+      return;
+    }
     for (int i = 0; i < count; ++i) {
       const double u = us[i], q = qs[i], d2 = d2s[i];
       double h = HUGE_VAL, tip = mv.az, zone_d2 = d2;

@@ -353,6 +353,8 @@ void walk(Tmat& m, TWORK_DATA& w, double lowest, Rows&& rows, Visit&& visit) {
     // Copies that no other code can reach, so that the grid stores leave them in registers.
     const CutRules rl = rules;
     auto vis = visit;
+    // Points below this are passed over (none on the plain walk).
+    const float skip = plain ? -HUGE_VALF : skip_below;
     const int ty = band0 + b;
     const int r0 = std::max(y0, ty << WORK_TILE_SHIFT);
     const int r1 = std::min(y1, (ty << WORK_TILE_SHIFT) + WORK_TILE - 1);
@@ -399,7 +401,7 @@ void walk(Tmat& m, TWORK_DATA& w, double lowest, Rows&& rows, Visit&& visit) {
           if constexpr (requires { vis.piece(x0, x1, Y); }) vis.piece(x0, x1, Y);
           for (int ix = x0; ix <= x1; ++ix) {
             TGRID_POINT& p = row[ix];
-            if (!plain && p.z < skip_below) continue;
+            if (p.z < skip) continue;
             if (p.mark == GRID_MARK_BOTTOM) continue;
             lowered |= vis(ix, Y, p, rl, acc);
           }
