@@ -42,17 +42,7 @@ const char* const kStopped = "読み込みを中断しました。";
 std::string caption(VelmorWindow& v) { return plat::from_qstring(v.w->windowTitle()); }
 
 // The listing row that shows line `line`.
-TNcdRow* row_of(VelmorWindow& v, int line) {
-  TListPanel* p = v.w->listing().panel();
-  const std::string head = std::to_string(line) + " : ";
-  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
-    const std::string b = p->row(i)->bytes();
-    const std::size_t at = b.find_first_not_of(' ');
-    if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
-  }
-  ADD_FAILURE() << "no row shows line " << line;
-  return nullptr;
-}
+TNcdRow* row_of(VelmorWindow& v, int line) { return v.row_of(line); }
 
 // A right click on the row of `line`: the listing's pop-up opens there.
 QMenu* open_popup(VelmorWindow& v, int line) {

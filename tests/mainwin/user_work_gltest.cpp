@@ -46,17 +46,7 @@ const char* const kOther = "O2\r\nG0X5.Y5.\r\nM30\r\n";
 std::string caption(VelmorWindow& v) { return plat::from_qstring(v.w->windowTitle()); }
 
 // The listing row that shows line `line`.
-TNcdRow* row_of(VelmorWindow& v, int line) {
-  TListPanel* p = v.w->listing().panel();
-  const std::string head = std::to_string(line) + " : ";
-  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
-    const std::string b = p->row(i)->bytes();
-    const std::size_t at = b.find_first_not_of(' ');
-    if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
-  }
-  ADD_FAILURE() << "no row shows line " << line;
-  return nullptr;
-}
+TNcdRow* row_of(VelmorWindow& v, int line) { return v.row_of(line); }
 
 // Types `text` at the end of the row of `line` and leaves it with Down: the edit is in the
 // program.

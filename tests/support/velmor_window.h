@@ -23,6 +23,7 @@
 
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
+#include "mainwin/list_panel_1.h"
 #include "mainwin/menu_builder_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/system.h"
@@ -151,6 +152,18 @@ class VelmorWindow {
       for (int dx = -2; dx <= 2; ++dx)
         if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
     return false;
+  }
+  // The listing row that shows line `line` (its number at the start of the row).
+  TNcdRow* row_of(int line) {
+    TListPanel* p = w->listing().panel();
+    const std::string head = std::to_string(line) + " : ";
+    for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
+      const std::string b = p->row(i)->bytes();
+      const std::size_t at = b.find_first_not_of(' ');
+      if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
+    }
+    ADD_FAILURE() << "no row shows line " << line;
+    return nullptr;
   }
   // A key to the main window (its shortcuts).
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
