@@ -802,8 +802,11 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
       if (touched[p]) NCD_end_word_page(d, static_cast<int>(p));
     std::fill(touched.begin(), touched.end(), 0);
   };
+  // Workers wait on work_cv, this thread on done_cv. Each new piece of work (a free slot, a
+  // placed block) wakes one worker, each finished one this thread: waking every thread at
+  // every step cost more than the tokenising itself once several workers ran.
   std::mutex mx;
-  std::condition_variable cv;
+  std::condition_variable work_cv, done_cv;
   std::vector<long> to_copy;  // placed blocks waiting for a worker
   long next = 0, placed = 0, copied = 0;
   bool finished = false;
@@ -814,7 +817,7 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
       bool copy = false;
       {
         std::unique_lock lk(mx);
-        cv.wait(lk, [&] {
+        work_cv.wait(lk, [&] {
           return finished || !to_copy.empty() || (next < blocks && slot(next).state == TokenBlock::FREE);
         });
         if (!to_copy.empty()) {
@@ -846,7 +849,8 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
           tb.state = TokenBlock::READY;
         }
       }
-      cv.notify_all();
+      if (copy) work_cv.notify_one();  // its slot takes a block to tokenise
+      done_cv.notify_one();
     }
   };
   std::vector<std::thread> pool;
@@ -856,7 +860,7 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
     TokenBlock& tb = slot(b);
     {
       std::unique_lock lk(mx);
-      cv.wait(lk, [&] { return tb.state == TokenBlock::READY && tb.number == b; });
+      done_cv.wait(lk, [&] { return tb.state == TokenBlock::READY && tb.number == b; });
     }
     // Lines holding older word data are cleared first, which moves other entries of
     // their pages: the block is stored line by line, once every copy is done.
@@ -865,7 +869,7 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
     if (older) {
       {
         std::unique_lock lk(mx);
-        cv.wait(lk, [&] { return copied == placed; });
+        done_cv.wait(lk, [&] { return copied == placed; });
       }
       end_pages();
       store_block(d, tb);
@@ -880,14 +884,14 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
       to_copy.push_back(b);
       ++placed;
     }
-    cv.notify_all();
+    work_cv.notify_one();  // a block to copy, or a slot free for the next block
   }
   {
     std::unique_lock lk(mx);
-    cv.wait(lk, [&] { return copied == placed; });
+    done_cv.wait(lk, [&] { return copied == placed; });
     finished = true;
   }
-  cv.notify_all();
+  work_cv.notify_all();
   for (std::thread& t : pool) t.join();
   end_pages();
   ring.clear();
