@@ -818,7 +818,13 @@ void Tcutter_set_win::DISPLAY_TOOL_LIST(int x_category, int x_ACTION) {
   }
   report_malformed_library(lib);
   for (int k = 0; k < lib.m->used(); ++k) lib.m->slot[k].tool_set = lib.m->slot[k].holder_set = 0;
-  if (lib.m->used() > 0) {
+  if (lib.m->used() <= 0) {  // nothing to list: say why rather than do nothing
+    plat::message_box(
+        "工具データファイル '" + path_text(file) + "' " +
+            (lib.exists ? "には工具がありません。" : "がありません。") +
+            (x_ACTION == 2 ? "\r\n工具は「↓を工具リストに保存」で登録できます。" : ""),
+        "工具データファイル", plat::MB_ICONINFORMATION | plat::MB_SYSTEMMODAL);
+  } else {
     TTOOL_HOLDER_tmp shown = *lib.m;
     int picked = -1;
     bool reset = false;

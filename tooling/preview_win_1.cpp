@@ -18,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +31,7 @@
 #include "platform/core/file_write.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/system.h"
+#include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
 #include "tooling/core/emf_writer.h"
 #include "tooling/g2_painter.h"
@@ -309,12 +311,28 @@ void TPREVIEW_win::X_sizeEnter(QLineEdit* e) {
 void TPREVIEW_win::X_sizeExit(bool clamp, bool always) {
   int w = edit_value(X_size, saved_w_);
   int h = edit_value(Y_size, saved_h_);
+  std::string said;
   if (clamp) {
-    w = std::clamp(w, kSize_min, kSize_max);
-    h = std::clamp(h, kSize_min, kSize_max);
+    // The picture is the window's panel: it is also kept within the screen's room.
+    const QSize room = picture_room();
+    auto fit = [&](int& v, int most, const char* name) {
+      const int to = std::clamp(v, kSize_min, std::max(kSize_min, std::min(kSize_max, most)));
+      if (to == v) return;
+      said += std::string(said.empty() ? "" : "\r\n") + name + " " + std::to_string(v) +
+              (v < kSize_min || v > kSize_max
+                   ? " は " + std::to_string(kSize_min) + "～" + std::to_string(kSize_max) +
+                         " の範囲にありません"
+                   : " は画面に収まりません") +
+              "。" + std::to_string(to) + " にしました。";
+      v = to;
+    };
+    fit(w, room.width(), "横のサイズ");
+    fit(h, room.height(), "縦のサイズ");
   }
   X_size->setText(QString::number(w));
   Y_size->setText(QString::number(h));
+  // (The texts are fixed first: the box takes the focus from the edit, which checks again.)
+  if (!said.empty()) plat::message_box(said, "印刷プレビュー", plat::MB_OK | plat::MB_ICONINFORMATION);
   saved_w_ = w;
   saved_h_ = h;
   if (always || w != p_pnl->width() || h != p_pnl->height()) resize_to_picture(w, h);
@@ -327,6 +345,16 @@ void TPREVIEW_win::resize_to_picture(int w, int h) {
   resize(w, h + top);
   // Laid out at once, so the panel has the new size before anything reads it.
   if (layout()) layout()->activate();
+  if (isVisible()) plat::move_on_screen(this, x(), y());
+}
+
+QSize TPREVIEW_win::picture_room() const {
+  const QScreen* sc = screen();
+  if (!sc) return QSize(kSize_max, kSize_max);
+  const QSize frame = frameGeometry().size() - size();
+  const int top = menu_->sizeHint().height() + Panel1->height();
+  const QRect a = sc->availableGeometry();
+  return QSize(a.width() - frame.width(), a.height() - frame.height() - top);
 }
 
 void TPREVIEW_win::p_pnlResize() {

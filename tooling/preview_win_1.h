@@ -49,6 +49,8 @@ class TPREVIEW_win : public QDialog {
   // Fills the controls from the settings and sizes the picture; reads them back.
   void load_settings(const TPreview_settings& s);
   TPreview_settings settings() const;
+  // The largest picture whose window the screen holds.
+  QSize picture_room() const;
 
   // Outputs by the Tag of the item (2 BMP, 3 JPEG, 4 EMF, 5 DXF, 7 bitmap and 8 metafile to
   // the clipboard, 1 print).

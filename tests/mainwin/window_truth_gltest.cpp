@@ -25,7 +25,11 @@
 #include "mainwin/list_panel_1.h"
 #include "mainwin/memo_window_1.h"
 #include "mainwin/move_rotate_win_1.h"
+#include "tooling/cutter_set_win_1.h"
 #include "tooling/preview_win_1.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/input.h"
@@ -375,4 +379,61 @@ TEST(VelmorWindowTruth, AfterADeletedSelectionThePanelAndTheListingAgree) {
   char at[32];
   std::snprintf(at, sizeof at, " : %d (", line);
   EXPECT_NE(title.find(at), std::string::npos) << title;
+}
+
+// リストから選択 for a tool kind whose library holds no tool says so instead of doing nothing.
+TEST(VelmorWindowTruth, PickingFromAnEmptyToolLibraryIsSaid) {
+  VelmorWindow v(testing_support::sample_program());
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  bool shown = false;
+  testing_support::on_modal_of<Tcutter_set_win>(v.w, [&](Tcutter_set_win* d) {
+    auto* pick = d->findChild<QPushButton*>(QStringLiteral("select_btn"));
+    auto* cancel = d->findChild<QPushButton*>(QStringLiteral("Button1"));
+    if (testing_support::dialog_missing(d, "tool set-up", !pick || !cancel)) return;
+    shown = true;
+    auto* numbers = d->findChild<QComboBox*>(QStringLiteral("T_number"));
+    ASSERT_TRUE(numbers);
+    numbers->setCurrentIndex(1);  // T1, a flat end mill
+    emit numbers->activated(1);
+    testing_support::click_widget(pick);
+    QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000);
+    testing_support::click_widget(cancel);
+  });
+  ASSERT_TRUE(v.menu_item("Tool1", "menu_tool_set"));
+  ASSERT_TRUE(shown);
+  ASSERT_GE(boxes.shown.size(), 1u);  // (then the cancel's own)
+  EXPECT_NE(boxes.shown[0].text.find("TOOL_FLAT_EM.nts"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_TRUE(boxes.all_answered());
+}
+
+// A picture width of 99999 in the print preview is brought down with its reason, and the
+// window stays within the screen.
+TEST(VelmorWindowTruth, AHugePreviewSizeIsSaidAndTheWindowStaysOnTheScreen) {
+  VelmorWindow v(testing_support::sample_program());
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  QRect frame, room;
+  std::string width;
+  bool shown = false;
+  testing_support::on_modal_of<TPREVIEW_win>(v.w, [&](TPREVIEW_win* p) {
+    auto* x = p->findChild<QLineEdit*>(QStringLiteral("X_size"));
+    if (testing_support::dialog_missing(p, "print preview", !x)) return;
+    shown = true;
+    type_into(x, "99999");
+    QTest::keyClick(p->windowHandle(), Qt::Key_Return);
+    QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000);
+    QTest::qWait(50);
+    frame = p->frameGeometry();
+    room = p->screen()->availableGeometry();
+    width = x->text().toStdString();
+    p->reject();
+  });
+  ASSERT_TRUE(v.menu_item("File1", "orBMP1"));
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("横のサイズ 99999 は 20～2000 の範囲にありません"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_NE(boxes.shown[0].text.find(width + " にしました"), std::string::npos) << width;
+  EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height();
 }

@@ -131,20 +131,24 @@ TEST(Preview, SizeEdits) {
     const char* what;
     const char16_t* typed;
     bool enter;
-    int want;
+    int want;  // 0: the most, 2000 or what the screen holds
+    bool said;  // a box gives the reason
   };
   const Case cases[] = {
-      {"Enter 5", u"5", true, 20},
-      {"Enter 5000", u"5000", true, 2000},
-      {"leave with 0", u"0", false, 20},
-      {"leave with -5", u"-5", false, 20},
-      {"leave with 5000", u"5000", false, 2000},
-      {"leave with abc keeps the value", u"abc", false, 400},
-      {"Enter 250", u"250", true, 250},
+      {"Enter 5", u"5", true, 20, true},
+      {"Enter 5000", u"5000", true, 0, true},
+      {"leave with 0", u"0", false, 20, true},
+      {"leave with -5", u"-5", false, 20, true},
+      {"leave with 5000", u"5000", false, 0, true},
+      {"leave with abc keeps the value", u"abc", false, 400, false},
+      {"Enter 250", u"250", true, 250, false},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.what);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Fixture f(0);
+    plat::ScriptedMessageBoxes boxes;
+    Case k = c;
+    if (!k.want) k.want = std::min(2000, f.win->picture_room().width());
     QLineEdit* x = f.edit("X_size");
     ASSERT_NE(x, nullptr);
     // Focus events sent directly: an offscreen window under load need not be active.
@@ -164,6 +168,8 @@ TEST(Preview, SizeEdits) {
     // The picture follows the edits.
     EXPECT_EQ(f.win->shown_picture().width(), k.want);
     EXPECT_EQ(f.win->shown_picture().height(), 300);
+    ASSERT_EQ(boxes.shown.size(), k.said ? 1u : 0u);
+    if (k.said) EXPECT_NE(boxes.shown[0].text.find(std::to_string(k.want) + " にしました"), std::string::npos);
   }
 }
 
