@@ -735,9 +735,13 @@ void place_block(NCD_DATA& d, TokenBlock& tb, std::vector<char>& touched) {
   merge_comments(d, tb);
 }
 
-// A placed block's records, and its entries copied to their places.
+// A placed block's records, and its entries copied to their places. Entries placed one
+// after the other on a page go in one copy.
 void copy_block(NCD_DATA& d, const TokenBlock& tb) {
   const std::uint32_t* src = tb.words.data();
+  const std::uint32_t* run_src = src;
+  std::uint32_t* run_dst = nullptr;
+  std::size_t run = 0;  // words
   for (std::size_t i = 0; i < tb.tokens.size(); ++i) {
     const LineTokens& t = tb.tokens[i];
     NCD_LINE& rec = d.line(tb.first + static_cast<int>(i));
@@ -747,11 +751,18 @@ void copy_block(NCD_DATA& d, const TokenBlock& tb) {
     const std::uint32_t h = tb.place[i];
     if (h != 0) {
       rec.word = h;
-      std::memcpy(d.word_pages[ncd_handle_page(h)] + ncd_handle_offset(h), src,
-                  sizeof(std::uint32_t) * t.total);
+      std::uint32_t* dst = d.word_pages[ncd_handle_page(h)] + ncd_handle_offset(h);
+      if (run_dst + run != dst || run_src + run != src) {
+        if (run) std::memcpy(run_dst, run_src, sizeof(std::uint32_t) * run);
+        run_dst = dst;
+        run_src = src;
+        run = 0;
+      }
+      run += t.total;
     }
     src += t.total;
   }
+  if (run) std::memcpy(run_dst, run_src, sizeof(std::uint32_t) * run);
 }
 
 }  // namespace
