@@ -44,27 +44,9 @@ std::string caption(VelmorWindow& v) { return plat::from_qstring(v.w->windowTitl
 // The listing row that shows line `line`.
 TNcdRow* row_of(VelmorWindow& v, int line) { return v.row_of(line); }
 
-// A right click on the row of `line`: the listing's pop-up opens there.
-QMenu* open_popup(VelmorWindow& v, int line) {
-  TNcdRow* r = row_of(v, line);
-  if (!r) return nullptr;
-  testing_support::click_widget(r, Qt::RightButton, {}, QPoint(30, r->height() / 2));
-  QMenu* m = v.w->p_menu1();
-  if (!QTest::qWaitFor([m] { return m->isVisible() && m->windowHandle() &&
-                                    m->windowHandle()->isExposed(); }, 2000))
-    return nullptr;
-  return m;
-}
+QMenu* open_popup(VelmorWindow& v, int line) { return v.open_popup(line); }
 
-// The pop-up's item `name` on the row of `line`, clicked.
-void popup_item(VelmorWindow& v, int line, const char* name) {
-  QMenu* m = open_popup(v, line);
-  ASSERT_TRUE(m);
-  QAction* a = v.action(name);
-  ASSERT_TRUE(a && a->isEnabled()) << name;
-  QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
-  EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
-}
+void popup_item(VelmorWindow& v, int line, const char* name) { v.popup_item(line, name); }
 
 // Opens `file` as a drop from a file manager on the window.
 void drop(VelmorWindow& v, const fs::path& file) {

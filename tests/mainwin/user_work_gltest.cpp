@@ -237,6 +237,24 @@ TEST(UserWork, SaveOverTheProgramKeepsItsLineEnds) {
   EXPECT_EQ(testing_support::read_file(dir / "A.NC"), "O1\nG90G0X0Y0\nG01X60.Y4.0 F600Z-1.\nX20.\nM30\n");
 }
 
+// A selection deleted through the listing's pop-up reads the program again from a copy: the
+// save after it still offers and writes the program's own LF.
+TEST(UserWork, ADeletedSelectionKeepsTheProgramsLineEnds) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "A.NC", "O1\nG90G0X0Y0\nG01X60.Y4.0 F600\nX20.\nM30\n");
+  VelmorWindow v(dir / "A.NC");
+  v.popup_item(3, "spmenu_sel_start");
+  v.popup_item(4, "spmenu_selend_lock");
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  v.popup_item(4, "spmenu_sel_to_delete");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(caption(v).rfind("* ", 0), 0u) << caption(v);
+  EXPECT_FALSE(save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false))
+      << "offered CR LF";
+  EXPECT_EQ(testing_support::read_file(dir / "A.NC"), "O1\nG90G0X0Y0\nM30\n");
+}
+
 namespace {
 
 // Answers the next file dialog with `file`.

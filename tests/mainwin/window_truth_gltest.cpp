@@ -320,31 +320,7 @@ TEST(VelmorWindowTruth, PrintWithoutAPrinterOffersAPdfFile) {
 
 namespace {
 
-// The listing row that shows line `line` (1-based).
-TNcdRow* row_of(VelmorWindow& v, int line) {
-  TListPanel* p = v.w->listing().panel();
-  const std::string head = std::to_string(line) + " : ";
-  for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
-    const std::string b = p->row(i)->bytes();
-    const std::size_t at = b.find_first_not_of(" *");
-    if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
-  }
-  return nullptr;
-}
-
-// The listing pop-up's item `name` clicked on the row of `line`.
-void popup_item(VelmorWindow& v, int line, const char* name) {
-  TNcdRow* r = row_of(v, line);
-  ASSERT_TRUE(r) << line;
-  testing_support::click_widget(r, Qt::RightButton, {}, QPoint(30, r->height() / 2));
-  QMenu* m = v.w->p_menu1();
-  ASSERT_TRUE(QTest::qWaitFor(
-      [m] { return m->isVisible() && m->windowHandle() && m->windowHandle()->isExposed(); }, 2000));
-  QAction* a = v.action(name);
-  ASSERT_TRUE(a && a->isEnabled()) << name;
-  QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
-  EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
-}
+void popup_item(VelmorWindow& v, int line, const char* name) { v.popup_item(line, name); }
 
 // The line (1-based) that the listing's star marks, 0: none.
 int starred_line(VelmorWindow& v) {

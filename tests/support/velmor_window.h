@@ -153,17 +153,38 @@ class VelmorWindow {
         if (img.valid(p.x() + dx, p.y() + dy) && img.pixel(p.x() + dx, p.y() + dy) != bg) return true;
     return false;
   }
-  // The listing row that shows line `line` (its number at the start of the row).
+  // The listing row that shows line `line` (its number at the start of the row, after the
+  // current line's star).
   TNcdRow* row_of(int line) {
     TListPanel* p = w->listing().panel();
     const std::string head = std::to_string(line) + " : ";
     for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
       const std::string b = p->row(i)->bytes();
-      const std::size_t at = b.find_first_not_of(' ');
+      const std::size_t at = b.find_first_not_of(" *");
       if (at != std::string::npos && b.compare(at, head.size(), head) == 0) return p->row(i);
     }
     ADD_FAILURE() << "no row shows line " << line;
     return nullptr;
+  }
+  // A right click on the row of `line`: the listing's pop-up, open there (nullptr: it did not open).
+  QMenu* open_popup(int line) {
+    TNcdRow* r = row_of(line);
+    if (!r) return nullptr;
+    click_widget(r, Qt::RightButton, {}, QPoint(30, r->height() / 2));
+    QMenu* m = w->p_menu1();
+    if (!QTest::qWaitFor([m] { return m->isVisible() && m->windowHandle() &&
+                                      m->windowHandle()->isExposed(); }, 2000))
+      return nullptr;
+    return m;
+  }
+  // The pop-up's item `name` on the row of `line`, clicked.
+  void popup_item(int line, const char* name) {
+    QMenu* m = open_popup(line);
+    ASSERT_TRUE(m) << line;
+    QAction* a = action(name);
+    ASSERT_TRUE(a && a->isEnabled()) << name;
+    QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
+    EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
   }
   // A key to the main window (its shortcuts).
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
