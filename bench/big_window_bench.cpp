@@ -7,7 +7,8 @@
 //   does not turn (a key pressed then waits as long), until when the window keeps working, and the
 //   CPU time spent after the caption.
 // - The memory of the window at rest after that load, per line: what the load added to the
-//   window at rest with its small start program, and the whole process.
+//   window at rest with its small start program, and the whole process; and of it, the
+//   program's store (the pages carved for its lines, texts and words) and the kept path.
 // The core records first: Qt's keyword macros (slots, emit) would break their declarations.
 #include "mainwin/core/session.h"
 
@@ -40,6 +41,8 @@
 #include "mainwin/memo_window_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
+#include "mainwin/view/view_gl.h"
+#include "mainwin/view_panel_1.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
@@ -196,7 +199,7 @@ void BM_LoadAnswer(benchmark::State& st) {
   if (!sc.error.empty()) return st.SkipWithError(sc.error.c_str());
   const long lines = st.range(0);
   const fs::path file = sc.program(lines);
-  double worst_wait = 0, busy = 0, cpu = 0, rest_add = 0, rest_all = 0;
+  double worst_wait = 0, busy = 0, cpu = 0, rest_add = 0, rest_all = 0, store = 0, path = 0;
   for (auto _ : st) {
     // Another program first, so that each turn loads the big one into a window that holds one.
     sc.drop(sc.dir / "SMALL.NC");
@@ -229,6 +232,12 @@ void BM_LoadAnswer(benchmark::State& st) {
     const long rest = rss_kb();
     rest_add += static_cast<double>(rest - sc.base_kb) * 1024.0 / static_cast<double>(lines);
     rest_all += static_cast<double>(rest) * 1024.0 / static_cast<double>(lines);
+    const NCD_PAGE_ARENA& arena = sc.w->session().nc().page_arena;
+    std::size_t pages = arena.heap_bytes;
+    for (const NCD_PAGE_ARENA::Block& k : arena.blocks) pages += k.used;
+    store += static_cast<double>(pages) / static_cast<double>(lines);
+    path += static_cast<double>(sc.w->findChild<Tview_panel*>()->view().kept_path_bytes()) /
+            static_cast<double>(lines);
   }
   sc.loaded = lines;
   const double n = static_cast<double>(st.iterations());
@@ -238,6 +247,8 @@ void BM_LoadAnswer(benchmark::State& st) {
   st.counters["CPU after caption ms"] = cpu / n * 1000.0;
   st.counters["rest added B/line"] = rest_add / n;
   st.counters["rest process B/line"] = rest_all / n;
+  st.counters["store pages B/line"] = store / n;
+  st.counters["kept path B/line"] = path / n;
 }
 BENCHMARK(BM_LoadAnswer)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -97,6 +97,8 @@ class TVLM_view {
   void set_path_layer(bool on) { path_layer_on_ = on; }
   // Frames that put the path's layer over the picture (tests count them).
   std::uint64_t path_layer_puts() const { return layer_puts_; }
+  // Bytes of the kept path's vertices and runs (the memory benchmarks report them).
+  std::size_t kept_path_bytes() const { return retained_.bytes(); }
 
  private:
   class MouseHost;
