@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QFileDialog>
+
+#include "platform/qt/file_dialog.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +31,7 @@ std::filesystem::path choose_program(QWidget* owner) {
   QFileDialog dlg(owner, to_qstring("実行ファイルの選択"));
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  plat::japanese_columns(dlg);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return plat::qstring_to_path(dlg.selectedFiles().front());
 }

@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+
+#include "platform/qt/file_dialog.h"
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -409,6 +411,7 @@ bool Tsim_panels::choose_work_file(bool save, const std::string& title, const st
   if (work_file_dialog) return work_file_dialog(save, title, out);
   QFileDialog dlg(&main_, to_qstring(title));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
+  plat::japanese_columns(dlg);
   dlg.setDirectory(QDir::currentPath());
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

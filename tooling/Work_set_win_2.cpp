@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+
+#include "platform/qt/file_dialog.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -67,6 +69,7 @@ bool TWork_set_qt_dialogs::choose_work_file(bool save, const std::string& title,
                                             std::filesystem::path& out) {
   QFileDialog dlg(parent_, q(title.c_str()));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
+  plat::japanese_columns(dlg);
   dlg.setDirectory(plat::path_to_qstring(std::filesystem::current_path()));
   dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

@@ -20,6 +20,8 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QFileDialog>
+
+#include "platform/qt/file_dialog.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -54,11 +56,15 @@ bool TPreview_dialogs::choose_printer(QPrinter& printer, QWidget* parent) {
     if (plat::message_box("プリンタがインストールされていません。\r\nPDF ファイルに印刷しますか？", "印刷",
                           plat::MB_OKCANCEL | plat::MB_ICONQUESTION) != plat::IDOK)
       return false;
-    const QString file = QFileDialog::getSaveFileName(
-        parent, q("PDF ファイルに印刷"),
-        plat::path_to_qstring(plat::desktop_folder() / "velmor.pdf"), q("PDF ファイル (*.pdf)"),
-        nullptr, QFileDialog::DontUseNativeDialog);
-    if (file.isEmpty()) return false;
+    QFileDialog dlg(parent, q("PDF ファイルに印刷"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    plat::japanese_columns(dlg);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setNameFilter(q("PDF ファイル (*.pdf)"));
+    dlg.setDefaultSuffix(QStringLiteral("pdf"));
+    dlg.selectFile(plat::path_to_qstring(plat::desktop_folder() / "velmor.pdf"));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    const QString file = dlg.selectedFiles().front();
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
     return true;

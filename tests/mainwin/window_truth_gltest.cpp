@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTreeView>
+#include <map>
 #include <QTest>
 
 #include "mainwin/control_view_1.h"
@@ -258,25 +259,42 @@ TEST(VelmorWindowTruth, AnEmptyNumberFieldIsSaidToBeEmpty) {
   EXPECT_TRUE(boxes.all_answered());
 }
 
-// Saving the works over a .wok file asks once, with the program's own question.
+// Saving the works over a .wok file asks once, with the program's own question; the file
+// dialog's columns are Japanese whatever the session's language.
 TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
   VelmorWindow v(testing_support::sample_program());
   ASSERT_TRUE(v.s().mat->works[0].in_use);
   const fs::path wok = v.work / "W.wok";
-  testing_support::write_file(wok, "old");
+  testing_support::write_file(wok, std::string(3000, 'x'));
+  fs::create_directories(v.work / "SUB");
+  std::map<std::string, std::vector<std::string>> rows;  // name: size, kind, date
   RealBoxes boxes;
   boxes.answer(BoxAnswer::click(QMessageBox::Ok));
   std::vector<std::string> other_boxes;  // boxes not the program's own (the chooser's)
   bool chosen = false;
   testing_support::on_modal_of<QFileDialog>(v.w, [&](QFileDialog* d) {
     chosen = true;
+    const QDir first = d->directory();
+    d->setDirectory(plat::path_to_qstring(v.work.path()));
+    if (auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+      QAbstractItemModel* m = view->model();
+      QTest::qWaitFor([&] { return m->rowCount(view->rootIndex()) >= 2; }, 3000);
+      for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
+        std::vector<std::string> cells;
+        for (int c = 0; c < 4; ++c)
+          cells.push_back(plat::from_qstring(m->index(r, c, view->rootIndex()).data().toString()));
+        rows[cells[0]] = {cells[1], cells[2], cells[3]};
+      }
+    }
+    d->setDirectory(first);
     testing_support::on_modal_of<QMessageBox>(v.w, [&](QMessageBox* b) {
       if (QAbstractButton* yes = b->button(QMessageBox::Yes)) {
         other_boxes.push_back(b->text().toStdString());
         testing_support::click_widget(yes);
       }
     });
-    d->selectFile(plat::path_to_qstring(wok));
+    if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      name->setText(plat::path_to_qstring(wok));
     static_cast<QDialog*>(d)->accept();  // the chooser's own accept: it checks the name
   });
   ASSERT_TRUE(v.menu_item("MM_simulation", "MMW13_SAVE_ALL_WORKS"));
@@ -285,7 +303,14 @@ TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
   ASSERT_EQ(boxes.shown.size(), 2u);  // the question, then that it was saved
   EXPECT_EQ(boxes.shown[0].text, "同名のファイルが既にありますが上書きしますか？");
   EXPECT_NE(boxes.shown[1].text.find("W.wok は正常に保存されました"), std::string::npos);
-  EXPECT_GT(fs::file_size(wok), 3u);  // written
+  EXPECT_NE(fs::file_size(wok), 3000u);  // written
+  ASSERT_EQ(rows.count("W.wok"), 1u);
+  ASSERT_EQ(rows.count("SUB"), 1u);
+  EXPECT_EQ(rows["W.wok"][0], "3 KB");
+  EXPECT_EQ(rows["W.wok"][1], "WOK ファイル");
+  EXPECT_EQ(rows["W.wok"][2].size(), 16u) << rows["W.wok"][2];  // yyyy/MM/dd HH:mm
+  EXPECT_EQ(rows["W.wok"][2][4], '/');
+  EXPECT_EQ(rows["SUB"][1], "フォルダー");
 }
 
 // 印刷 where no printer is installed says so and offers to print into a PDF file.
