@@ -27,6 +27,7 @@
 #include "tooling/select_color_1.h"
 #include "simulation/work_file.h"
 #include "tooling/select_work_size_1.h"
+#include "tooling/shown_numbers.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ constexpr const char* kEditNames[WSE_COUNT] = {
     "ED_minX",  "ED_minY",  "ED_minZ",  "ED_maxX",  "ED_maxY",       "ED_maxZ",
     "ED_centerX", "ED_centerY", "ED_sizeX", "ED_sizeY", "ED_sizeZ",  "ED_matX",
     "ED_matY",  "ED_WORK_COLOR", "ED_WORK_MEMO", "ed_mat_offsetZ", "ED_MAT_COLOR"};
+
+// What the boxes call each edit: its row and column in the window.
+constexpr const char* kEditCaptions[WSE_COUNT] = {
+    "最小 X", "最小 Y", "最小 Z", "最大 X", "最大 Y", "最大 Z", "中心 X", "中心 Y", "サイズ X",
+    "サイズ Y", "サイズ Z", "格子数 X", "格子数 Y", "色", "メモ", "格子 off-Z", "格子の色"};
 
 constexpr const char* kWokFilter = "VLM WORK files (*.wok *.WOK)";
 
@@ -403,13 +409,19 @@ void TWorkSetWin::ED_minXExit(int tag) {
     return;
   }
   remembered_[tag] = text;
+  // A value the work does not keep as typed (rounded to the grid, a float's digits) is said
+  // once the window shows the work.
+  TShown_numbers typed;
+  typed.add(kEditCaptions[tag], ed_[tag], text);
   if (window_switch) {
     show_colors();
-    Redraw_velmor_gpnl(work);
-    return;
+  } else {
+    Set_WORK_combo(work);
   }
-  Set_WORK_combo(work);
   Redraw_velmor_gpnl(work);
+  committing_ = true;
+  typed.say_corrections("ワークの設定＆操作");
+  committing_ = false;
 }
 
 void TWorkSetWin::UpDown1Click(int tag, bool up) {

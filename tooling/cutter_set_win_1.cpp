@@ -30,6 +30,7 @@
 #include "simulation/tool_data_file.h"
 #include "tooling/core/color_pick.h"
 #include "tooling/core/cutter_form.h"
+#include "tooling/shown_numbers.h"
 #include "tooling/core/tool_drawing.h"
 #include "tooling/core/tool_library.h"
 #include "tooling/g2_painter.h"
@@ -642,29 +643,16 @@ bool Tcutter_set_win::check_size_edit(QLineEdit* e) {
   if (!is_real_text(typed, true)) return false;
   // The sizes as the user sees them before the tool takes them: a value the tool does not
   // keep as it was typed, in this field or another that follows it, is said.
-  struct Shown {
-    QLabel* label;
-    QLineEdit* edit;
-    std::string text;
-  };
-  std::vector<Shown> before;
+  TShown_numbers before;
   for (QLabel* l : findChildren<QLabel*>()) {
     auto* ed = qobject_cast<QLineEdit*>(l->buddy());
-    if (ed && ed->isVisible()) before.push_back({l, ed, ed == e ? typed : from_qstring(ed->text())});
+    if (!ed || !ed->isVisible()) continue;
+    if (ed == e) before.add(from_qstring(l->text()), ed, typed);
+    else before.add(from_qstring(l->text()), ed);
   }
   get_status();
   set_status();
-  std::string changed;
-  for (const Shown& b : before) {
-    double was = 0, now = 0;
-    const std::string text = from_qstring(b.edit->text());
-    if (!b.edit->isVisible() || !real_of_text(b.text, was) || !real_of_text(text, now)) continue;
-    if (std::fabs(now - was) <= 0.0005 * std::max(1.0, std::fabs(was))) continue;
-    changed += "\r\n" + from_qstring(b.label->text()) + " : " + b.text + " → " + text;
-  }
-  if (!changed.empty())
-    plat::message_box("入力された値は次のように直されました。" + changed, "工具の設定",
-                      plat::MB_OK | plat::MB_ICONINFORMATION);
+  before.say_corrections("工具の設定");
   return true;
 }
 

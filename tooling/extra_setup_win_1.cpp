@@ -15,6 +15,7 @@
 #include "platform/qt/qtext.h"
 #include "tooling/color_panel.h"
 #include "tooling/select_color_1.h"
+#include "tooling/shown_numbers.h"
 #include "tooling/core/extra_setup_rules.h"
 
 namespace {
@@ -100,6 +101,15 @@ bool TEXTRA_SETUP_win::commit_field(int i) {
   QLineEdit* e = ed_[static_cast<std::size_t>(i)];
   const std::string text = plat::from_qstring(e->text());
   if (text == extra_field_text(copy_, i)) return true;
+  // The numbers as shown before the record takes the text: what it does not keep as typed
+  // (a negative size, 0, an angle beyond a turn) is said once the window shows the record.
+  const auto& fields = extra_setup_fields();
+  TShown_numbers before;
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (fields[k].kind == TExtra_kind::color) continue;
+    if (static_cast<int>(k) == i) before.add(fields[k].caption, ed_[k], text);
+    else before.add(fields[k].caption, ed_[k]);
+  }
   committing_ = true;
   const bool ok = commit_extra_field(copy_, i, text);
   committing_ = false;
@@ -111,6 +121,9 @@ bool TEXTRA_SETUP_win::commit_field(int i) {
     return false;
   }
   Get_EXTRA_SETUP_controls();
+  committing_ = true;
+  before.say_corrections("その他の表示設定");
+  committing_ = false;
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "mainwin/file_list_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/velmor_1.h"
+#include "mainwin/work_setting_windows.h"
 #include "platform/core/system.h"
 #include "simulation/work_file.h"
 #include "platform/qt/qtext.h"
@@ -32,6 +33,7 @@
 #include "tests/support/velmor_window.h"
 #include "tests/tabulon/user_drop.h"
 #include "tooling/cutter_set_win_1.h"
+#include "tooling/Work_set_win_2.h"
 #include "tooling/extra_setup_win_1.h"
 
 namespace fs = std::filesystem;
@@ -444,4 +446,58 @@ TEST(UserWork, TheDisplaySettingsNeverCloseOverARefusedValue) {
   EXPECT_EQ(boxes_after, (std::vector<std::size_t>{1, 2, 3}));
   EXPECT_TRUE(boxes.all_answered());
   for (const auto& b : boxes.shown) EXPECT_NE(b.text.find("1e30"), std::string::npos) << b.text;
+}
+
+// The settings windows that change a typed value to one they keep say what it became: a
+// negative gap of その他の表示設定 is taken as its size, a work's size 0 along an axis with
+// cells keeps a cell per millimetre.
+TEST(UserWork, TheSettingsWindowsSayWhatBecameOfATypedValue) {
+  VelmorWindow v(testing_support::sample_program());
+  testing_support::RealBoxes boxes;
+  // Types `text` into `edit` of its window and leaves it with Tab; the boxes shown then.
+  auto type = [&](QLineEdit* edit, const char* text) {
+    const std::size_t n = boxes.shown.size();
+    QWindow* win = edit->window()->windowHandle();
+    testing_support::click_widget(edit);
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    for (const char* c = text; *c; ++c) QTest::keyClick(win, *c);
+    QTest::keyClick(win, Qt::Key_Tab);
+    QTest::qWait(60);
+    std::string said;
+    for (std::size_t i = n; i < boxes.shown.size(); ++i) said += boxes.shown[i].text + "|";
+    return said;
+  };
+  std::string gap_said, gap_shown;
+  bool shown = false;
+  testing_support::on_modal_of<TEXTRA_SETUP_win>(v.w, [&](TEXTRA_SETUP_win* d) {
+    shown = true;
+    auto* gap = d->findChild<QLineEdit*>(QStringLiteral("ED_L"));
+    if (testing_support::dialog_missing(d, "display settings", !gap)) return;
+    if (!QTest::qWaitForWindowExposed(d)) return;
+    VelmorWindow::activate(d);
+    gap_said = type(gap, "-2");
+    gap_shown = plat::from_qstring(gap->text());
+    d->done(QDialog::Rejected);
+  });
+  v.action("menu_extra_set")->trigger();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(gap_shown, "2");
+  EXPECT_NE(gap_said.find("クリップ面 2 GAP : -2 → 2"), std::string::npos) << gap_said;
+
+  ASSERT_TRUE(v.menu_item("MM_simulation", "MMW03_setup_work"));
+  TWorkSetWin& win = v.w->work_settings().work_window();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return win.isVisible(); }, 1000));
+  VelmorWindow::activate(&win);
+  auto* cells = win.findChild<QLineEdit*>(QStringLiteral("ED_matX"));
+  auto* size = win.findChild<QLineEdit*>(QStringLiteral("ED_sizeX"));
+  ASSERT_TRUE(cells && size);
+  const std::string n = plat::from_qstring(cells->text());
+  ASSERT_NE(n, "0");
+  const std::string said = type(size, "0");
+  EXPECT_EQ(plat::from_qstring(size->text()), n);  // a millimetre a cell
+  EXPECT_NE(said.find("サイズ X : 0 → " + n), std::string::npos) << said;
+  // A size kept as typed says nothing.
+  EXPECT_EQ(type(size, "40"), "");
+  win.hide();
+  EXPECT_TRUE(boxes.all_answered());
 }

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tooling/select_color_1.h"
@@ -32,6 +33,8 @@ struct Fixture : ::testing::Test {
     win = std::make_unique<TEXTRA_SETUP_win>(host, host.own);
     win->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    win->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(win.get()));
   }
   QLineEdit* edit(const char* name) { return win->findChild<QLineEdit*>(QString::fromLatin1(name)); }
   void type_into(const char* name, const char* text) {
@@ -44,9 +47,12 @@ struct Fixture : ::testing::Test {
 };
 
 TEST_F(Fixture, WithoutDirectNothingReachesTheViewBeforeOk) {
+  plat::ScriptedMessageBoxes boxes;
   EXPECT_EQ(edit("ED_G")->text(), QStringLiteral("1"));  // width 0 shown as 1
   type_into("ED_L", "-2");
   EXPECT_EQ(edit("ED_L")->text(), QStringLiteral("2"));
+  ASSERT_EQ(boxes.shown.size(), 1u);  // the window says what the gap became
+  EXPECT_NE(boxes.shown[0].text.find("-2 → 2"), std::string::npos);
   EXPECT_TRUE(host.previews.empty());
   // OK takes the focused edit's text first.
   QLineEdit* k = edit("ED_K");
@@ -57,6 +63,8 @@ TEST_F(Fixture, WithoutDirectNothingReachesTheViewBeforeOk) {
   EXPECT_TRUE(QTest::qWaitFor([this] { return !win->isVisible(); }, 1000));
   EXPECT_EQ(win->result(), QDialog::Accepted);
   EXPECT_FLOAT_EQ(win->settings().CLIP_ANGLE, 10);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.shown[1].text.find("370 → 10"), std::string::npos);
   EXPECT_FLOAT_EQ(win->settings().CLIP_GAP, 2);
   EXPECT_EQ(win->settings().XYZ_ORG_width, 1);
   EXPECT_TRUE(host.previews.empty());
