@@ -22,6 +22,7 @@
 #include <QFileDialog>
 
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/print_dialog.h"
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -70,6 +71,7 @@ bool TPreview_dialogs::choose_printer(QPrinter& printer, QWidget* parent) {
     return true;
   }
   QPrintDialog d(&printer, parent);
+  plat::japanese_print_texts(d);
   return d.exec() == QDialog::Accepted;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QMessageBox>
 #include <QMimeData>
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTreeView>
+#include <functional>
 #include <map>
 #include <QTest>
 
@@ -38,6 +40,7 @@
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
+#include "tests/support/text_fit.h"
 #include "tests/support/test_support.h"
 #include "tests/support/user_click.h"
 #include "tests/support/velmor_window.h"
@@ -313,6 +316,25 @@ TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
   EXPECT_EQ(rows["SUB"][1], "フォルダー");
 }
 
+// Opens 印刷プレビュー from the menu, arms `on_print` for the dialog 印刷 opens, clicks 印刷
+// and closes the preview once `done`. False when the preview did not open.
+template <typename Dialog>
+bool print_from_preview(VelmorWindow& v, const std::function<void(Dialog*)>& on_print,
+                        const std::function<bool()>& done) {
+  bool previewed = false;
+  testing_support::on_modal_of<TPREVIEW_win>(v.w, [&](TPREVIEW_win* p) {
+    previewed = true;
+    testing_support::on_modal_of<Dialog>(v.w, on_print);
+    auto* print = p->findChild<QPushButton*>(QStringLiteral("print_btn"));
+    if (testing_support::dialog_missing(p, "print preview", !print)) return;
+    testing_support::click_widget(print);
+    QTest::qWaitFor([&] { return done() && !plat::busy(); }, 5000);
+    p->reject();
+  });
+  EXPECT_TRUE(v.menu_item("File1", "orBMP1"));
+  return previewed;
+}
+
 // 印刷 where no printer is installed says so and offers to print into a PDF file.
 TEST(VelmorWindowTruth, PrintWithoutAPrinterOffersAPdfFile) {
   if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
@@ -320,22 +342,15 @@ TEST(VelmorWindowTruth, PrintWithoutAPrinterOffersAPdfFile) {
   const fs::path pdf = v.desk / "P.pdf";
   RealBoxes boxes;
   boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the offer
-  bool previewed = false, chosen = false;
-  testing_support::on_modal_of<TPREVIEW_win>(v.w, [&](TPREVIEW_win* p) {
-    previewed = true;
-    testing_support::on_modal_of<QFileDialog>(v.w, [&](QFileDialog* d) {
-      chosen = true;
-      d->selectFile(plat::path_to_qstring(pdf));
-      static_cast<QDialog*>(d)->accept();
-    });
-    auto* print = p->findChild<QPushButton*>(QStringLiteral("print_btn"));
-    if (testing_support::dialog_missing(p, "print preview", !print)) return;
-    testing_support::click_widget(print);
-    QTest::qWaitFor([&] { return chosen && !plat::busy(); }, 5000);
-    p->reject();
-  });
-  ASSERT_TRUE(v.menu_item("File1", "orBMP1"));
-  ASSERT_TRUE(previewed);
+  bool chosen = false;
+  ASSERT_TRUE(print_from_preview<QFileDialog>(
+      v,
+      [&](QFileDialog* d) {
+        chosen = true;
+        d->selectFile(plat::path_to_qstring(pdf));
+        static_cast<QDialog*>(d)->accept();
+      },
+      [&] { return chosen; }));
   EXPECT_TRUE(chosen);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_NE(boxes.shown[0].text.find("プリンタがインストールされていません"), std::string::npos);
@@ -437,4 +452,23 @@ TEST(VelmorWindowTruth, AHugePreviewSizeIsSaidAndTheWindowStaysOnTheScreen) {
       << boxes.shown[0].text;
   EXPECT_NE(boxes.shown[0].text.find(width + " にしました"), std::string::npos) << width;
   EXPECT_TRUE(room.contains(frame)) << frame.width() << "x" << frame.height();
+}
+
+// Where a printer is installed, 印刷 of the preview opens Qt's print dialog: its texts are
+// Japanese and whole whatever the session's language.
+TEST(VelmorWindowTruth, ThePrintDialogSpeaksJapanese) {
+  if (QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "no printer is installed";
+  VelmorWindow v(testing_support::sample_program());
+  bool shown = false;
+  std::vector<std::string> faults;
+  ASSERT_TRUE(print_from_preview<QPrintDialog>(
+      v,
+      [&](QPrintDialog* d) {
+        shown = true;
+        faults = testing_support::print_dialog_faults(*d);
+        d->reject();
+      },
+      [&] { return shown; }));
+  ASSERT_TRUE(shown);
+  for (const std::string& f : faults) ADD_FAILURE() << f;
 }

@@ -2,12 +2,22 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QGroupBox>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
 #include <QTextDocument>
+#include <QWindow>
+
+#include "platform/qt/qtext.h"
+#include "tests/support/on_modal.h"
 #include <climits>
 
 namespace testing_support {
@@ -98,6 +108,75 @@ std::vector<std::string> clipped_captions(const QWidget& root) {
     if (f.need.width() > f.room.width() || f.need.height() > f.room.height())
       out.push_back(describe(*w, text, f));
   }
+  return out;
+}
+
+namespace {
+
+// Shown, or shown once its page of a tab or stacked widget is chosen.
+bool reachable(const QWidget* w, const QWidget& root) {
+  for (; w && w != &root; w = w->parentWidget())
+    if (w->isHidden() && !qobject_cast<const QStackedWidget*>(w->parentWidget())) return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> english_captions(const QWidget& root) {
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+  std::vector<std::string> out;
+  auto check = [&](const QWidget* w, const QString& text) {
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+      const QString m = it.next().captured();
+      if (m == QLatin1String("OK") || m == QLatin1String("PDF")) continue;
+      out.push_back(w->objectName().toStdString() + " (" + w->metaObject()->className() +
+                    "): " + text.toStdString());
+      return;
+    }
+  };
+  for (const QWidget* w : root.findChildren<QWidget*>()) {
+    if (!reachable(w, root)) continue;
+    if (auto* l = qobject_cast<const QLabel*>(w)) check(w, l->text());
+    else if (auto* b = qobject_cast<const QAbstractButton*>(w)) check(w, b->text());
+    else if (auto* g = qobject_cast<const QGroupBox*>(w)) check(w, g->title());
+    else if (auto* t = qobject_cast<const QTabWidget*>(w))
+      for (int i = 0; i < t->count(); ++i)
+        if (t->isTabVisible(i)) check(w, t->tabText(i));
+    if (!w->toolTip().isEmpty()) check(w, w->toolTip());
+  }
+  return out;
+}
+
+namespace {
+
+void click(QWidget* w) {
+  QWidget* top = w->window();
+  QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, w->rect().center()));
+}
+
+void add_faults(std::vector<std::string>& out, const QWidget& root, const std::string& prefix) {
+  for (const auto& lines : {english_captions(root), clipped_captions(root)})
+    for (const std::string& l : lines) out.push_back(prefix + l);
+}
+
+}  // namespace
+
+std::vector<std::string> print_dialog_faults(QWidget& dlg) {
+  std::vector<std::string> out;
+  for (QPushButton* b : dlg.findChildren<QPushButton*>())
+    if (b->text().startsWith(plat::to_qstring("オプション"))) click(b);
+  add_faults(out, dlg, "");
+  auto* properties = dlg.findChild<QPushButton*>(QStringLiteral("properties"));
+  if (!properties || !properties->isEnabled()) return out;
+  bool seen = false;
+  on_modal_of<QDialog>(&dlg, [&](QDialog* p) {
+    seen = true;
+    add_faults(out, *p, "properties: ");
+    p->reject();
+  });
+  click(properties);
+  QTest::qWaitFor([&] { return seen; }, 5000);
+  if (!seen) out.push_back("properties: not shown");
   return out;
 }
 

@@ -14,4 +14,14 @@ namespace testing_support {
 // text needs against those it has (UTF-8). Empty when everything fits.
 std::vector<std::string> clipped_captions(const QWidget& root);
 
+// One line per text a user can reach under `root` (labels, buttons, group box titles, tab
+// names, tool tips; pages of a tab or stacked widget count as reachable) that holds an
+// English word: object name, class, text (UTF-8). "OK" and "PDF" are not English words here.
+std::vector<std::string> english_captions(const QWidget& root);
+
+// Qt's print dialog `dlg` (shown) as a user goes through it: opens its options and its
+// printer properties by clicks and gives what english_captions and clipped_captions find
+// in both, the properties' lines after "properties: ".
+std::vector<std::string> print_dialog_faults(QWidget& dlg);
+
 }  // namespace testing_support
