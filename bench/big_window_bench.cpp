@@ -300,14 +300,5 @@ BENCHMARK(BM_FindListAll)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 
 int main(int argc, char** argv) {
-  plat::Application app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  {
-    Scene scene;
-    g_scene = &scene;
-    benchmark::RunSpecifiedBenchmarks();
-    g_scene = nullptr;
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks_with<plat::Application>(argc, argv, g_scene);
 }

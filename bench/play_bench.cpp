@@ -408,14 +408,5 @@ BENCHMARK(BM_HighSpeed)->ArgName("fastest")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
-  BenchApp app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  {
-    Scene scene;
-    g_scene = &scene;
-    benchmark::RunSpecifiedBenchmarks();
-    g_scene = nullptr;
-  }
-  benchmark::Shutdown();
-  return 0;
+  return bench_support::run_benchmarks_with<BenchApp>(argc, argv, g_scene);
 }

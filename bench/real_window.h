@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QRect>
 #include <QWindow>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +49,22 @@ inline std::unique_ptr<Tvelmor> open_real_window(const std::filesystem::path& di
   const NCD_DATA& d = w->session().nc();
   if (d.line_count <= 0 || !d.run_done) error = "the program did not open";
   return w;
+}
+
+// Runs the benchmarks of a program that drives the main window: the application object `App`
+// first, then one `Scene` that `current` points at while they run, gone before the application.
+template <class App, class Scene>
+int run_benchmarks_with(int argc, char** argv, Scene*& current) {
+  App app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  {
+    Scene scene;
+    current = &scene;
+    benchmark::RunSpecifiedBenchmarks();
+    current = nullptr;
+  }
+  benchmark::Shutdown();
+  return 0;
 }
 
 }  // namespace bench_support
