@@ -262,7 +262,20 @@ void TFILE_SELECTION::store_to(FILE_SEL_SETTINGS& s) const {
   s.filter = plat::from_qstring(filter_box->currentText());
 }
 
-std::string TFILE_SELECTION::file_name() const { return backslash_to_slash(ed_file->Text()); }
+std::string TFILE_SELECTION::file_name() const {
+  bool lossless = true;
+  plat::from_qstring(ed_file->text(), &lossless);
+  if (lossless) return backslash_to_slash(ed_file->Text());
+  // A name CP932 cannot hold is kept as the file system's own bytes.
+  return field_path_text(QString(ed_file->text()).replace(u'\\', u'/'));
+}
+
+fs::path TFILE_SELECTION::chosen_name() const {
+  bool lossless = true;
+  plat::from_qstring(ed_file->text(), &lossless);
+  if (lossless) return fs::path(plat::cp932_to_utf8(file_name()));
+  return plat::qstring_to_path(QString(ed_file->text()).replace(u'\\', u'/'));
+}
 
 void TFILE_SELECTION::accept() {
   // A folder named in the name field is gone into, as a double click on it would.
@@ -272,13 +285,6 @@ void TFILE_SELECTION::accept() {
     path_name->setEditText(plat::path_to_qstring(fs::absolute(plat::qstring_to_path(typed), ec)));
     ed_file->clear();
     path_nameClick(1);
-    return;
-  }
-  bool lossless = true;
-  const std::string cp = plat::from_qstring(ed_file->text(), &lossless);
-  if (!lossless) {
-    plat::message_box(cp + "\r\nファイル名に Shift-JIS で表せない文字があるため読み込めません。", "",
-                      plat::MB_OK | plat::MB_ICONSTOP);
     return;
   }
   QDialog::accept();
@@ -402,7 +408,7 @@ bool TVLM_file_dialog::choose(TVLM_file_request& r) {
   if (!r.ok_text.empty()) dlg.open_btn->setText(to_qstring(r.ok_text));
   dlg.filter_box->setEnabled(r.filter_enabled);
   dlg.Explorer_btn->setVisible(r.explorer_shown);
-  dlg.ed_file->setText(to_qstring(r.file_name));
+  dlg.ed_file->setText(path_field_text(r.file_name));
   const int result = run_ ? run_(dlg) : dlg.exec();
   dlg.store_to(r.sel);
   if (result != QDialog::Accepted) return false;
@@ -410,6 +416,6 @@ bool TVLM_file_dialog::choose(TVLM_file_request& r) {
   r.choice = dlg.radio_1->isChecked() ? 1 : 2;
   if (r.file_name.empty()) return false;
   std::error_code ec;
-  r.chosen = fs::current_path(ec) / plat::cp932_to_utf8(r.file_name);
+  r.chosen = fs::current_path(ec) / dlg.chosen_name();
   return true;
 }

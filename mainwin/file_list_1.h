@@ -76,8 +76,11 @@ class TFILE_SELECTION : public QDialog {
   void set_from(const FILE_SEL_SETTINGS& s);
   void store_to(FILE_SEL_SETTINGS& s) const;
 
-  // ed_file's text (CP932) with "\" as "/"; what the opener takes after OK.
+  // ed_file's text with "\" as "/"; what the opener takes after OK. CP932, or the file
+  // system's own bytes where CP932 cannot hold the name (see path_store_text).
   std::string file_name() const;
+  // The same name as the file system spells it.
+  std::filesystem::path chosen_name() const;
 
   // Lists the files of the current folder for the filter (CP932) into lv1.
   void List_files_in_dir(const std::string& filter);

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "common/debug_log.h"
+#include "common/text_file.h"
 #include "platform/core/cp932.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
@@ -357,15 +358,8 @@ bool TFileDrop::eventFilter(QObject* obj, QEvent* ev) {
       std::vector<std::string> files;
       for (const QUrl& u : e->mimeData()->urls()) {
         if (!u.isLocalFile()) continue;
-        QString path = u.toLocalFile();
-        bool lossless = true;
-        std::string cp = plat::from_qstring(path, &lossless);
-        if (!lossless) {
-          plat::message_box(cp + "\r\nファイル名に Shift-JIS で表せない文字があるため読み込めません。",
-                            "", plat::MB_OK | plat::MB_ICONSTOP);
-          continue;
-        }
-        files.push_back(std::move(cp));
+        // CP932, or the file system's own bytes where CP932 cannot hold the name.
+        files.push_back(path_store_text(plat::qstring_to_path(u.toLocalFile())));
       }
       if (files.empty()) return true;
       QPoint p = e->position().toPoint();

@@ -72,7 +72,8 @@ class TFileOperation {
 class TFileDrop : public QObject {
   Q_OBJECT
  public:
-  // Files (CP932 paths) in the order the drop delivered them; x, y the drop point in the
+  // Files (CP932 paths, or the file system's own bytes where CP932 cannot hold one: see
+  // path_store_text) in the order the drop delivered them; x, y the drop point in the
   // client coordinates of the hooked window.
   using Handler = std::function<void(TFileDrop& sender, int num,
                                      const std::vector<std::string>& files, int x, int y)>;

@@ -4,6 +4,7 @@
 
 #include "common/ats_func.h"
 #include "common/debug_log.h"
+#include "common/text_file.h"
 #include "mainwin/core/command_table.h"
 #include "mainwin/core/host_adapter.h"
 #include "mainwin/core/nc_file.h"
@@ -68,7 +69,9 @@ fs::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode, int* choic
   r.sel = stored;
   std::error_code ec;
   const fs::path cwd = fs::current_path(ec);
-  const std::string prog_name = s.file.path.empty() ? std::string() : s.nc().file_name;
+  // The program's own name, as the file system spells it where CP932 cannot hold it.
+  const std::string prog_name =
+      s.file.path.empty() ? std::string() : path_store_text(s.file.path.filename());
   const bool tool_file = mode == 28 || mode == 29 || mode == 30;
   switch (mode) {
     case 2:
@@ -98,7 +101,7 @@ fs::path open_FILE(TSession& s, TVLM_file_chooser& chooser, int mode, int* choic
       r.ok_text = "保存";
       if (prog_name.empty()) r.file_name = "no_name.ncd";
       else if (mode == 4) r.file_name = prog_name;
-      else r.file_name = plat::utf8_to_cp932(get_free_numbered_name(s.file.path).filename().string());
+      else r.file_name = path_store_text(get_free_numbered_name(s.file.path).filename());
       // The offered name saves over the program, not into a folder an insert left current.
       if (!s.file.path.empty() && fs::is_directory(s.file.path.parent_path(), ec))
         fs::current_path(s.file.path.parent_path(), ec);
@@ -173,7 +176,8 @@ bool ask_to_save_edits(TSession& s, TVLM_ui& ui, TVLM_file_chooser& chooser) {
 bool FileDrop1FileDrop(TSession& s, TVLM_ui& ui, const std::vector<std::string>& files,
                        TVLM_file_chooser* chooser) {
   if (plat::busy() || s.menu.work_setup_active || files.empty()) return false;
-  const fs::path p(plat::cp932_to_utf8(files.front()));
+  const std::string& f = files.front();
+  const fs::path p = holds_native_bytes(f) ? native_path(f) : fs::path(plat::cp932_to_utf8(f));
   const std::string ext = upper_sjis(plat::utf8_to_cp932(p.extension().string()));
   if (ext == ".WOK" || ext == ".NST") return false;
   if (chooser && !ask_to_save_edits(s, ui, *chooser)) return false;

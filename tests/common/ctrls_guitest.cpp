@@ -264,7 +264,7 @@ TEST(TFileDrop, ThreeFilesInOrderAndLongPathsWhole) {
   EXPECT_EQ(rec.files[0], long_path);  // whole, as CP932
 }
 
-TEST(TFileDrop, PathOutsideCp932IsReportedAndSkipped) {
+TEST(TFileDrop, PathOutsideCp932IsHandedOnAsTheFileSystemsOwnBytes) {
   QWidget form;
   TFileDrop drop(&form);
   DropRecord rec;
@@ -272,16 +272,11 @@ TEST(TFileDrop, PathOutsideCp932IsReportedAndSkipped) {
   drop.Loaded();
   plat::ScriptedMessageBoxes boxes;
   const QString odd = u"/tmp/\U0001F600.nc"_qs;
-  ASSERT_TRUE(drop_on(&form, {u"/tmp/a.nc"_qs, odd}, {0, 0}));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_NE(boxes.shown[0].text.find("/tmp/"), std::string::npos);
-  EXPECT_EQ(rec.num, 1);
-  EXPECT_EQ(rec.files, (std::vector<std::string>{"/tmp/a.nc"}));
-  // Only unholdable names: nothing reaches the handler.
-  rec.calls = 0;
-  drop_on(&form, {odd}, {0, 0});
-  EXPECT_EQ(rec.calls, 0);
-  EXPECT_EQ(boxes.shown.size(), 2u);
+  ASSERT_TRUE(drop_on(&form, {u"/tmp/a.nc"_qs, odd, u"/tmp/\u5DE5.nc"_qs}, {0, 0}));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(rec.num, 3);
+  EXPECT_EQ(rec.files, (std::vector<std::string>{"/tmp/a.nc", "/tmp/\xF0\x9F\x98\x80.nc",
+                                                 "/tmp/\x8D\x48.nc"}));
 }
 
 TEST(TFileDrop, AcceptControlAndItsRemoval) {

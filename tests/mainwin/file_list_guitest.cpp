@@ -196,19 +196,22 @@ TEST_F(Chooser, RemembersItsStateThroughTheSettingsRecord) {
   EXPECT_EQ(out.width, 320);
 }
 
-TEST_F(Chooser, NameThatShiftJisCannotHoldIsRefused) {
+TEST_F(Chooser, NameThatShiftJisCannotHoldIsTakenAsTheFileSystemSpellsIt) {
   show();
   plat::ScriptedMessageBoxes boxes;
-  dlg_.ed_file->setText(QString::fromUtf8(u8"\uD55C.ncd"));
+  dlg_.ed_file->setText(QString::fromUtf8(u8"sub\\\uD55C.ncd"));
   QTest::mouseClick(dlg_.open_btn, Qt::LeftButton);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_NE(boxes.shown[0].text.find("ファイル名に Shift-JIS で表せない文字があるため読み込めません。"),
-            std::string::npos);
-  EXPECT_TRUE(dlg_.isVisible());
-  // Enter in the name closes with OK.
-  dlg_.ed_file->setText(u"F001.NCD"_qs);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(dlg_.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg_.file_name(), "sub/\xED\x95\x9C.ncd");
+  EXPECT_EQ(dlg_.chosen_name(), std::filesystem::path("sub/\xED\x95\x9C.ncd"));
+  // A name CP932 holds stays CP932; Enter in the name closes with OK.
+  show();
+  dlg_.ed_file->setText(QString::fromUtf8(u8"\u30C6.NCD"));
   QTest::keyClick(dlg_.ed_file, Qt::Key_Return);
   EXPECT_EQ(dlg_.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg_.file_name(), "\x83\x65.NCD");
+  EXPECT_EQ(dlg_.chosen_name(), std::filesystem::path("\xE3\x83\x86.NCD"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // velmor's choosers and fields with a folder whose name Shift-JIS cannot hold: the file
 // chooser lists and opens the program there and keeps the folder in its history, also across
 // a restart; the external program's dialog starts a program there on the program opened
-// from there.
+// from there. A program whose own name Shift-JIS cannot hold opens from the chooser and by a
+// drop or the command line, with its tool file, and saves over itself.
 // The core records first (in the window helper): Qt's keyword macros would break them.
 #include "tests/support/velmor_window.h"
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
@@ -16,6 +18,7 @@
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/user_typing.h"
+#include "tests/tabulon/user_drop.h"
 
 namespace {
 
@@ -95,6 +98,73 @@ TEST(VelmorChooser, TheExternalProgramDialogTakesAProgramAndAFileInSuchAFolder) 
   ASSERT_EQ(launcher.calls.size(), 1u);
   EXPECT_EQ(launcher.calls[0].program, han / "tool");
   EXPECT_EQ(launcher.calls[0].args, (std::vector<std::string>{(han / "P.NC").string()}));
+}
+
+TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
+  struct Case {
+    const char* how;
+    std::function<void(VelmorWindow&, const fs::path&)> open;
+  };
+  const Case cases[] = {
+      {"the chooser's listing",
+       [](VelmorWindow& v, const fs::path& file) {
+         bool clicked = false;
+         testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
+           const QString name = plat::path_to_qstring(file.filename());
+           int row = -1;
+           QTest::qWaitFor([&] {
+             for (int i = 0; i < d->model()->rowCount(); ++i)
+               if (d->model()->index(i, 0).data().toString() == name) row = i;
+             return row >= 0;
+           }, 3000);
+           if (testing_support::dialog_missing(d, "chooser listing the program", row < 0)) return;
+           QTreeView* list = d->lv1;
+           click_widget(list->viewport(), Qt::LeftButton, {},
+                        list->visualRect(d->model()->index(row, 0)).center());
+           clicked = d->ed_file->text() == name;
+           click_widget(d->open_btn);
+         });
+         v.key(Qt::Key_O, Qt::ControlModifier);
+         EXPECT_TRUE(clicked);
+       }},
+      {"a drop",
+       [](VelmorWindow& v, const fs::path& file) {
+         EXPECT_NE(testing_support::user_drop(*v.w, QPoint(v.w->width() - 30, 10), {file}),
+                   Qt::IgnoreAction);
+       }},
+      {"the command line", [](VelmorWindow& v, const fs::path& file) { v.restart(file); }},
+  };
+  const std::string program = "O1\r\nG0X0Y0\r\nG1X1\r\nM30\r\n";
+  const std::string tools = "(VLM N3 \"CAFE\" )\r\n(VLM T3 A1B29C10D20E10F40G10)\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    VelmorWindow v;
+    const fs::path file = v.work / "caf\xC3\xA9.ncd";  // e with an acute accent
+    testing_support::write_file(file, program);
+    testing_support::write_file(v.work / "caf\xC3\xA9.nst", tools);
+    plat::ScriptedMessageBoxes boxes;
+    c.open(v, file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return v.s().file.path == file; }, 3000)) << v.s().file.path;
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+    EXPECT_EQ(v.s().tool_defs, (std::vector<std::string>{"(VLM N3 \"CAFE\" )",
+                                                         "(VLM T3 A1B29C10D20E10F40G10)"}));
+    EXPECT_NE(v.s().file.caption.find("caf?.ncd"), std::string::npos) << v.s().file.caption;
+
+    v.edit_line(2, "Y5");
+    QString offered;
+    testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
+      offered = d->ed_file->text();
+      click_widget(d->open_btn);  // 保存
+    });
+    v.key(Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(offered, plat::path_to_qstring(file.filename()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !v.s().file.edited; }, 3000));
+    const std::string saved = testing_support::read_file(file);
+    EXPECT_NE(saved.find("Y5"), std::string::npos) << saved;
+    EXPECT_EQ(testing_support::read_file(v.work / "caf\xC3\xA9.nst"), tools);
+    for (const char* stray : {"caf?.ncd", "caf?.nst"}) EXPECT_FALSE(fs::exists(v.work / stray)) << stray;
+    EXPECT_TRUE(boxes.shown.empty());
+  }
 }
 
 }  // namespace

@@ -52,20 +52,7 @@ TNcdRow* row_of(VelmorWindow& v, int line) { return v.row_of(line); }
 
 // Types `text` at the end of the row of `line` and leaves it with Down: the edit is in the
 // program.
-void edit_line(VelmorWindow& v, int line, const char* text) {
-  TNcdRow* r = row_of(v, line);
-  ASSERT_TRUE(r);
-  VelmorWindow::activate(v.w);
-  // The rows reach under the 3D view: the clicks go to the row's text near its start. The
-  // first makes the line the current one, the second puts the caret in the row.
-  for (int i = 0; i < 2; ++i) {
-    testing_support::click_widget(r, Qt::LeftButton, {}, QPoint(60, r->height() / 2));
-    QTest::qWait(30);
-  }
-  testing_support::key_to(r, Qt::Key_End);
-  for (const char* c = text; *c; ++c) QTest::keyClick(r->window()->windowHandle(), *c);
-  testing_support::key_to(r, Qt::Key_Down);
-}
+void edit_line(VelmorWindow& v, int line, const char* text) { v.edit_line(line, text); }
 
 }  // namespace
 

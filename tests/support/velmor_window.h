@@ -166,6 +166,22 @@ class VelmorWindow {
     ADD_FAILURE() << "no row shows line " << line;
     return nullptr;
   }
+  // Types `text` at the end of the row of `line` and leaves it with Down: the edit is in the
+  // program.
+  void edit_line(int line, const char* text) {
+    TNcdRow* r = row_of(line);
+    ASSERT_TRUE(r);
+    activate(w);
+    // The rows reach under the 3D view: the clicks go to the row's text near its start. The
+    // first makes the line the current one, the second puts the caret in the row.
+    for (int i = 0; i < 2; ++i) {
+      click_widget(r, Qt::LeftButton, {}, QPoint(60, r->height() / 2));
+      QTest::qWait(30);
+    }
+    key_to(r, Qt::Key_End);
+    for (const char* c = text; *c; ++c) QTest::keyClick(r->window()->windowHandle(), *c);
+    key_to(r, Qt::Key_Down);
+  }
   // A right click on the row of `line`: the listing's pop-up, open there (nullptr: it did not open).
   QMenu* open_popup(int line) {
     TNcdRow* r = row_of(line);
