@@ -2,7 +2,7 @@
 // chooser lists and opens the program there and keeps the folder in its history, also across
 // a restart; the external program's dialog starts a program there on the program opened
 // from there. A program whose own name Shift-JIS cannot hold opens from the chooser and by a
-// drop or the command line, with its tool file, and saves over itself.
+// drop or the command line, with its tool and work files, and saves over itself.
 // The core records first (in the window helper): Qt's keyword macros would break them.
 #include "tests/support/velmor_window.h"
 
@@ -11,11 +11,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
+#include <algorithm>
+#include <array>
 
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
 #include "mainwin/other_exec_win_1.h"
 #include "platform/qt/qtext.h"
+#include "simulation/work_file.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/user_typing.h"
 #include "tests/tabulon/user_drop.h"
@@ -100,6 +103,10 @@ TEST(VelmorChooser, TheExternalProgramDialogTakesAProgramAndAFileInSuchAFolder) 
   EXPECT_EQ(launcher.calls[0].args, (std::vector<std::string>{(han / "P.NC").string()}));
 }
 
+std::array<float, 6> box_of(const TWORK_DATA& k) {
+  return {k.min.x, k.min.y, k.min.z, k.max.x, k.max.y, k.max.z};
+}
+
 TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
   struct Case {
     const char* how;
@@ -111,6 +118,9 @@ TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
          bool clicked = false;
          testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
            const QString name = plat::path_to_qstring(file.filename());
+           // Enter in the folder box lists the folder shown there.
+           click_widget(d->path_name->lineEdit());
+           QTest::keyClick(d->windowHandle(), Qt::Key_Return);
            int row = -1;
            QTest::qWaitFor([&] {
              for (int i = 0; i < d->model()->rowCount(); ++i)
@@ -136,9 +146,23 @@ TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
   };
   const std::string program = "O1\r\nG0X0Y0\r\nG1X1\r\nM30\r\n";
   const std::string tools = "(VLM N3 \"CAFE\" )\r\n(VLM T3 A1B29C10D20E10F40G10)\r\n";
+  // A work kept in a ".wok" file: the sample program's, larger than the program's own.
+  testing_support::TempDir kept;
+  const fs::path wok = kept / "kept.wok";
+  std::array<float, 6> kept_box{};
+  {
+    VelmorWindow src(testing_support::sample_program());
+    Tmat& m = *src.s().mat;
+    int first = 0;
+    while (first < static_cast<int>(std::size(m.works)) && !m.works[first].in_use) ++first;
+    ASSERT_LT(first, static_cast<int>(std::size(m.works)));
+    ASSERT_TRUE(SAVE_WORK_DATA(m, wok, 4, first));
+    kept_box = box_of(m.works[first]);
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     VelmorWindow v;
+    fs::copy_file(wok, v.work / "caf\xC3\xA9.wok");
     const fs::path file = v.work / "caf\xC3\xA9.ncd";  // e with an acute accent
     testing_support::write_file(file, program);
     testing_support::write_file(v.work / "caf\xC3\xA9.nst", tools);
@@ -149,6 +173,11 @@ TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
     EXPECT_EQ(v.s().tool_defs, (std::vector<std::string>{"(VLM N3 \"CAFE\" )",
                                                          "(VLM T3 A1B29C10D20E10F40G10)"}));
     EXPECT_NE(v.s().file.caption.find("caf?.ncd"), std::string::npos) << v.s().file.caption;
+    // The work comes from the program's ".wok" file, not from the program's extent.
+    const Tmat& m = *v.s().mat;
+    const auto in_use = std::find_if(std::begin(m.works), std::end(m.works), [](auto& k) { return k.in_use; });
+    ASSERT_NE(in_use, std::end(m.works));
+    EXPECT_EQ(box_of(*in_use), kept_box);
 
     v.edit_line(2, "Y5");
     QString offered;
