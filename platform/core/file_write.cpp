@@ -43,6 +43,9 @@ std::string errno_text(int code) {
 namespace {
 std::atomic<unsigned> g_serial{0};
 
+// A path as the messages show it: a Shift-JIS text, "?" where it has no character for one.
+std::string shown(const fs::path& p) { return utf8_to_cp932(p.string()); }
+
 bool fail(std::string* err, const std::string& what, int code) {
   if (err) *err = what + ": " + errno_text(code);
   return false;
@@ -121,10 +124,10 @@ fs::path write_temp(const fs::path& target, const std::function<bool(std::ostrea
     if (code_out) *code_out = code;
     return fs::path();
   };
-  if (target.filename().empty()) return failed("no file name: " + target.string(), EINVAL);
+  if (target.filename().empty()) return failed("ファイル名がありません : " + shown(target), EINVAL);
   const fs::path tmp = temp_name(target);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return failed("cannot create " + tmp.string(), errno);
+  if (fd < 0) return failed(shown(tmp) + " を作れません", errno);
   // A replaced file keeps its permissions.
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
@@ -140,8 +143,8 @@ fs::path write_temp(const fs::path& target, const std::function<bool(std::ostrea
   if (::close(fd) != 0 && code == 0) code = errno;
   if (given_up || code != 0) {
     ::unlink(tmp.c_str());
-    if (given_up && code == 0) return failed("writing " + tmp.string() + " was given up", ECANCELED);
-    return failed("cannot write " + tmp.string(), code);
+    if (given_up && code == 0) return failed(shown(tmp) + " の書き込みを中断しました", ECANCELED);
+    return failed(shown(tmp) + " に書き込めません", code);
   }
   return tmp;
 }
@@ -151,7 +154,7 @@ bool put_in_place(const fs::path& tmp, const fs::path& target, std::string* err,
   const int c2 = errno;
   ::unlink(tmp.c_str());
   if (code) *code = c2;
-  return fail(err, "cannot replace " + target.string(), c2);
+  return fail(err, shown(target) + " を置き換えられません", c2);
 }
 
 std::function<bool(std::ostream&)> bytes_writer(std::string_view bytes) {
@@ -183,10 +186,11 @@ bool write_files_together(const std::vector<FileBytes>& files, std::string* err,
   }
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (put_in_place(tmps[k], files[k].target, err, code)) continue;
-    // Some are new already: none of the set stays rather than a set that does not belong
-    // together.
     for (std::size_t j = k + 1; j < tmps.size(); ++j) ::unlink(tmps[j].c_str());
-    for (const FileBytes& f : files) ::unlink(f.target.c_str());
+    // None replaced yet: the old set stays whole. Some new already: none of the set stays
+    // rather than a set that does not belong together.
+    if (k > 0)
+      for (const FileBytes& f : files) ::unlink(f.target.c_str());
     if (failed) *failed = k;
     return false;
   }

@@ -59,6 +59,16 @@ TEST(FileWrite, FilesWrittenTogetherChangeTogether) {
   EXPECT_EQ(read_file(nst), "new tools");
   EXPECT_EQ(read_file(ncd), "new program");
 
+  // The first one cannot be put in place (a folder with a file stands there): nothing was
+  // replaced, so the old files stay as they were.
+  fs::create_directories(dir / "blocked" / "in");
+  EXPECT_FALSE(plat::write_files_together({{dir / "blocked", "x"}, {ncd, "newer program"}}, &err,
+                                          &code, &failed));
+  EXPECT_EQ(failed, 0u);
+  EXPECT_EQ(read_file(ncd), "new program");
+  EXPECT_NE(err.find("blocked"), std::string::npos) << err;
+  fs::remove_all(dir / "blocked");
+
   const fs::path longest = dir / std::string(255, 'L');
   ASSERT_TRUE(plat::write_file_replacing(longest, "x", &err)) << err;
   EXPECT_EQ(read_file(longest), "x");
