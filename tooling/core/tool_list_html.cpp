@@ -102,20 +102,24 @@ class Staging {
     std::error_code ec;
     fs::remove_all(old_, ec);
     const bool had = fs::exists(folder_, ec);
+    std::vector<fs::path> moved;  // the user's own files, carried into the new export
     if (had) {
-      for (const auto& e : fs::directory_iterator(folder_, ec)) {
-        const fs::path to = work_ / e.path().filename();
+      std::vector<fs::path> names;
+      for (const auto& e : fs::directory_iterator(folder_, ec)) names.push_back(e.path().filename());
+      for (const fs::path& n : names) {
         std::error_code one;
-        if (!fs::exists(to, one)) fs::rename(e.path(), to, one);
+        if (fs::exists(work_ / n, one)) continue;
+        fs::rename(folder_ / n, work_ / n, one);
+        if (!one) moved.push_back(n);
       }
       fs::rename(folder_, old_, ec);
-      if (ec) return false;
+      if (ec) return give_back(moved);
     }
     fs::rename(work_, folder_, ec);
     if (ec) {
       std::error_code back;
       if (had) fs::rename(old_, folder_, back);
-      return false;
+      return give_back(moved);
     }
     fs::remove_all(old_, ec);
     done_ = true;
@@ -123,6 +127,15 @@ class Staging {
   }
 
  private:
+  // The user's files go back into the folder before the hidden one is removed; always false.
+  bool give_back(const std::vector<fs::path>& moved) {
+    for (const fs::path& n : moved) {
+      std::error_code ec;
+      fs::rename(work_ / n, folder_ / n, ec);
+    }
+    return false;
+  }
+
   fs::path folder_;
   Ttool_list_html_host& host_;
   fs::path work_, old_;
