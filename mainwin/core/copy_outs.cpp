@@ -793,7 +793,13 @@ bool list_TOOL_segments(NCD_DATA& d, TText_lines& out, int r, const std::string&
     o += b;
     const std::size_t tag_end = o.size();
     o += text;
-    fit_tagged_line(o, begin, tag_end, short_tag("", line));
+    if (!fit_tagged_line(o, begin, tag_end, short_tag("", line))) {
+      // Its words alone are longer than a line the reader keeps: said instead of cut.
+      o.resize(begin);
+      o += "ERR : " + too_long_message(line);
+      out.close_line();
+      break;
+    }
     out.close_line();
     if (program_ended(d) || d.pos.block_count >= rec.last_block) break;
     if (++blocks % kEscapeBlocks == 0 && plat::escape_pressed()) {

@@ -191,6 +191,19 @@ TEST(CutOut, ARefusedBlockWithAnEndGoesOnToTheEndOfTheUse) {
   EXPECT_NE(out.bytes().find("(     6 ) G01 X3."), std::string::npos) << out.bytes();
 }
 
+TEST(CutOut, ALineTooLongForItsTagIsSaidNotCut) {
+  std::string words;
+  for (int i = 0; i < 82; ++i) words += "G01";
+  auto d = load_program(steps_program("T1 M06\r\n" + words + "X5.\r\n", 1, "G01 X3."));
+  TText_lines out;
+  ASSERT_TRUE(list_TOOL_segments(*d, out, 1, "", -1, -1, -1));
+  const auto v = lines_of(out);
+  for (const auto& l : v) EXPECT_LE(l.size(), 250u) << l;
+  EXPECT_NE(out.bytes().find("ERR : 4 行目は変換すると 1 行の長さを超えるため変換できません"),
+            std::string::npos)
+      << out.bytes();
+}
+
 // ---- the tool-check program --------------------------------------------------------------
 
 TEST(ToolCheck, ToolBlocksAndErrors) {
