@@ -430,7 +430,9 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
     if (ex.tool_lines.empty()) {
       // no used tool has data: an old tool file would show stale tools in velmor
       std::error_code ec;
-      if (fs::exists(tool_path, ec) && !same_file(tool_path, source)) fs::remove(tool_path, ec);
+      if (fs::exists(tool_path, ec) && !same_file(tool_path, source) && !fs::remove(tool_path, ec))
+        view.log_line(" 警告 : 古い " + path_text(tool_path) + " を削除できませんでした。( " +
+                      write_failure_reason(ec.value()) + " )");
       view.log_line(" " + path_text(tool_path) + " は工具データがないため出力しませんでした。");
     }
     check_file = check_path;
