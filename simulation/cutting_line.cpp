@@ -380,6 +380,7 @@ struct ObliqueVisit {
       }
       return;
     }
+    // The ball end's points.
     for (int i = 0; i < count; ++i) {
       const double u = us[i], q = qs[i], d2 = d2s[i];
       double h = HUGE_VAL, tip = mv.az, zone_d2 = d2;
@@ -390,33 +391,20 @@ struct ObliqueVisit {
         const double dist = end ? e2 : q;
         zone_d2 = dist;
         if (!(t.AR2 < dist)) {
-          if constexpr (T == TPM_FLAT) {
-            if (d2 > t.FR2) {
-              // The flat bottom rides along the track until its edge reaches the point.
-              const double off = u - root[i];
-              kase = 7;
-              h = off * mv.k + z0;
-              tip = tip_at(mv, off);
-            } else if (!mv.skip) {
-              kase = 1;
-              h = z0;
+          const double w = root[i];
+          if (u > w) {
+            if (end && u - mv.L > w) {
+              kase = 13;
+              h = z0 + t.BR - Safe_Sqrt(t.BR2 - e2) + mv.dz;
+              tip = mv.az + mv.dz;
+            } else {
+              kase = 12;
+              h = z0 + t.BR - root2[i] + (u - w) * mv.k;
+              tip = tip_at(mv, u - w);
             }
-          } else {
-            const double w = root[i];
-            if (u > w) {
-              if (end && u - mv.L > w) {
-                kase = 13;
-                h = z0 + t.BR - Safe_Sqrt(t.BR2 - e2) + mv.dz;
-                tip = mv.az + mv.dz;
-              } else {
-                kase = 12;
-                h = z0 + t.BR - root2[i] + (u - w) * mv.k;
-                tip = tip_at(mv, u - w);
-              }
-            } else if (!mv.skip) {
-              kase = 9;
-              h = z0 + t.BR - Safe_Sqrt(t.BR2 - d2);
-            }
+          } else if (!mv.skip) {
+            kase = 9;
+            h = z0 + t.BR - Safe_Sqrt(t.BR2 - d2);
           }
         }
       } else if (!mv.skip && !(t.AR2 < d2)) {
