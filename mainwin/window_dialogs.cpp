@@ -9,9 +9,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QFileDialog>
 
-#include "platform/qt/file_dialog.h"
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRadioButton>
@@ -75,14 +73,6 @@ bool TVLM_window_dialogs::other_exec_dialog(OTHER_EXEC_SETTINGS& o, const std::s
   dlg.exec_name->setEditText(kept_text_to_qstring(o.last_data));
   dlg.set_item_index(o.r_num);
   if (o.width > dlg.exec_name->width() + 4) dlg.resize(o.width, dlg.height());
-  dlg.choose_file = [](QWidget* parent) {
-    QFileDialog files(parent, plat::to_qstring("実行ファイルの選択"));
-    files.setFileMode(QFileDialog::ExistingFile);
-    files.setOption(QFileDialog::DontUseNativeDialog);
-    plat::japanese_columns(files);
-    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return std::filesystem::path();
-    return plat::qstring_to_path(files.selectedFiles().front());
-  };
   if (dlg.exec() != QDialog::Accepted) return false;
   o.names = dlg.exec_items();
   if (o.names.size() > kHistoryMax) o.names.resize(kHistoryMax);
