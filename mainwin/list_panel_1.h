@@ -131,6 +131,7 @@ class TVelmorListing : public NCD_LIST_HOST, public TVLM_listing_ui {
   void Set_controler_status() override {}
   void Draw_controler_TOOL_IMG() override {}
   void Dump_SIM_status_to_deb() override {}
+  void NCD_edited() override {}  // its own store has no file
   void set_NCD_status() override;
   bool debug_window_shown() override { return false; }
   void repaint() override;

@@ -65,9 +65,9 @@
 
 const char* const Tvelmor::kCaption = "Velmor_PRO Version 2.14 ";
 
-Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent)
+Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent, const NCD_CAPACITY* cap)
     : QMainWindow(parent),
-      session_(std::make_unique<TSession>()),
+      session_(cap ? std::make_unique<TSession>(*cap) : std::make_unique<TSession>()),
       frame_(std::make_unique<TVLM_main_frame>(*this)),
       menus_(std::make_unique<TVLM_menus>(*this)),
       host_(std::make_unique<TVLM_host>(*session_, ui_)),

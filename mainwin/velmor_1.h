@@ -29,12 +29,15 @@ class TVLM_work_setting_windows;
 class TVLM_tool_setting_windows;
 class Ttooling_host;
 struct TSession;
+struct NCD_CAPACITY;
 
 class Tvelmor : public QMainWindow {
   Q_OBJECT
  public:
-  // gl: the program's context table (without one the window keeps its own).
-  explicit Tvelmor(Tgl_func* gl = nullptr, QWidget* parent = nullptr);
+  // gl: the program's context table (without one the window keeps its own); cap: the NC
+  // store's capacities (the program's own without them; tests shrink them).
+  explicit Tvelmor(Tgl_func* gl = nullptr, QWidget* parent = nullptr,
+                   const NCD_CAPACITY* cap = nullptr);
   ~Tvelmor() override;
 
   static const char* const kCaption;

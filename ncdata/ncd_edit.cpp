@@ -103,6 +103,7 @@ bool replace_lines(NCD_EDIT_LIST& l, int n, int removed, const std::string& text
     return false;
   }
   for (int i = 0; i < removed; ++i) Delete_NCD_line(d, n + stored);
+  l.host->NCD_edited();
   run_after_edit(l);
   return true;
 }
@@ -471,6 +472,7 @@ void Delete_NCD_row(NCD_EDIT_LIST& l, int n) {
   const int bc = d.pos.block_count;
   Enable_NCD_list(l, false);
   Delete_NCD_line(d, n);
+  l.host->NCD_edited();
   Enable_NCD_list(l, true);
   run_after_edit(l);
   if (d.line_count > 0) seek_block(l, bc, true);

@@ -77,7 +77,10 @@ class NCD_LIST_HOST {
   virtual void Set_controler_status() = 0;
   virtual void Draw_controler_TOOL_IMG() = 0;
   virtual void Dump_SIM_status_to_deb() = 0;
-  // The title and the size line after an edit.
+  // The store took an edit: the program no longer is what its file holds. An edit the
+  // store refused does not call it.
+  virtual void NCD_edited() = 0;
+  // The title and the size line after an edit, taken or refused.
   virtual void set_NCD_status() = 0;
   virtual bool debug_window_shown() = 0;
   // Repaints the main window.
@@ -91,6 +94,7 @@ class NCD_LIST_PLAIN_HOST : public NCD_LIST_HOST {
   void Set_controler_status() override {}
   void Draw_controler_TOOL_IMG() override {}
   void Dump_SIM_status_to_deb() override {}
+  void NCD_edited() override {}
   void set_NCD_status() override {}
   bool debug_window_shown() override { return false; }
   void repaint() override {}

@@ -62,10 +62,9 @@ void TVLM_host::Set_controler_status() { ui_.panel().panel_refresh(); }
 
 void TVLM_host::Draw_controler_TOOL_IMG() { ui_.panel().panel_tool_image(); }
 
-void TVLM_host::set_NCD_status() {
-  s_.file.edited = true;  // the listing asks after an edit of the program
-  ::set_NCD_status(s_, ui_);
-}
+void TVLM_host::NCD_edited() { s_.file.edited = true; }
+
+void TVLM_host::set_NCD_status() { ::set_NCD_status(s_, ui_); }
 
 bool TVLM_host::debug_window_shown() { return s_.deb.visible(); }
 

@@ -472,3 +472,51 @@ TEST(VelmorWindowTruth, ThePrintDialogSpeaksJapanese) {
   ASSERT_TRUE(shown);
   for (const std::string& f : faults) ADD_FAILURE() << f;
 }
+
+// An edit typed into the listing of a full store is refused with the store's message: the
+// program is not marked as edited, and closing the window asks nothing about saving it.
+TEST(VelmorWindowTruth, AnEditTheFullStoreRefusedLeavesTheProgramUnedited) {
+  NCD_CAPACITY small;
+  small.page_slots = 2;
+  small.text_page_bytes = 512;  // eight lines of 100 characters fill both text pages
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += "G01X1.(" + std::string(92, static_cast<char>('A' + i)) + ")\r\n";
+  testing_support::TempDir dir;
+  const fs::path prog = dir / "FULL.NC";
+  testing_support::write_file(prog, text);
+  VelmorWindow v(prog, {}, small);
+  NCD_DATA& d = v.s().nc();
+  ASSERT_EQ(d.line_count, 8);
+  ASSERT_FALSE(d.buf_full);
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  boxes.answer(BoxAnswer::click(QMessageBox::No));  // a save question, should one come
+  v.edit_line(8, "9999999");
+  QTest::qWait(20);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("バッファがなくなりました"), std::string::npos)
+      << boxes.shown[0].text;
+  std::string last;
+  get_NCD_line_text(d, 7, last);
+  EXPECT_EQ(last, "G01X1.(" + std::string(92, 'H') + ")");
+  EXPECT_FALSE(v.s().file.edited);
+  const std::string caption = plat::from_qstring(v.w->windowTitle());
+  EXPECT_NE(caption.rfind("* ", 0), 0u) << caption;
+  v.w->windowHandle()->close();  // the window manager's close
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !v.w->isVisible(); }, 3000));
+  EXPECT_EQ(boxes.shown.size(), 1u) << boxes.shown.back().text;
+
+  // A row deleted (Ctrl+Y) is an edit the store takes: marked, and asked about at the close.
+  v.restart(prog);
+  ASSERT_EQ(v.s().nc().line_count, 8);
+  v.key(Qt::Key_Y, Qt::ControlModifier);
+  QTest::qWait(20);
+  EXPECT_EQ(v.s().nc().line_count, 7);
+  EXPECT_TRUE(v.s().file.edited);
+  EXPECT_EQ(plat::from_qstring(v.w->windowTitle()).rfind("* ", 0), 0u);
+  boxes.answer(BoxAnswer::click(QMessageBox::No));
+  v.w->windowHandle()->close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !v.w->isVisible(); }, 3000));
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(boxes.shown[1].text.find("変更を保存しますか"), std::string::npos);
+}

@@ -86,7 +86,7 @@ struct FakeRows : NCD_LIST_ROWS {
 struct FakeHost : NCD_LIST_HOST {
   std::vector<int> modes;
   bool option = false;
-  int status = 0, tool_img = 0, dumps = 0, ncd_status = 0, repaints = 0;
+  int status = 0, tool_img = 0, dumps = 0, edits = 0, ncd_status = 0, repaints = 0;
   bool debug_shown = false;
   bool draw_data(NCD_DATA& d, int mode) {
     modes.push_back(mode);
@@ -97,6 +97,7 @@ struct FakeHost : NCD_LIST_HOST {
   void Set_controler_status() override { ++status; }
   void Draw_controler_TOOL_IMG() override { ++tool_img; }
   void Dump_SIM_status_to_deb() override { ++dumps; }
+  void NCD_edited() override { ++edits; }
   void set_NCD_status() override { ++ncd_status; }
   bool debug_window_shown() override { return debug_shown; }
   void repaint() override { ++repaints; }
@@ -350,6 +351,8 @@ TEST(NcdList, EditsGoIntoTheStoreWithOneRun) {
     c.act(t);
     c.change(want);
     EXPECT_EQ(ncd_lines(*t.d), want);
+    // The program counts as edited exactly when its lines changed.
+    EXPECT_EQ(t.host.edits, want == fixture_lines() ? 0 : 1);
     EXPECT_EQ(t.d->pos.cur_line, c.cur_line);
     EXPECT_EQ(t.d->pos.block_count, c.block);
     EXPECT_EQ(t.hosts.runs, c.runs);
@@ -442,6 +445,7 @@ TEST(NcdList, EditsRefusedWhileTheBufferIsExhausted) {
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[0].text, "バッファがなくなりました");
   EXPECT_FALSE(t.rows.r[t.row_of(6)].modified);
+  EXPECT_EQ(t.host.edits, 0);
 }
 
 // The user types `text` into the row of line n and leaves it (it is committed).
@@ -510,6 +514,8 @@ TEST(NcdList, AnEditOfAFullStoreKeepsItsLines) {
     plat::ScriptedMessageBoxes boxes;
     c.act(t);
     const Lines now = ncd_lines(*t.d);
+    // A refused edit leaves the program unedited: no save question for it later.
+    EXPECT_EQ(t.host.edits, now == old ? 0 : 1);
     if (now == old) {
       ASSERT_EQ(boxes.shown.size(), 1u);
       EXPECT_NE(boxes.shown[0].text.find("バッファがなくなりました"), std::string::npos);
@@ -581,6 +587,7 @@ TEST(NcdList, DeleteRowAndEnabling) {
   Lines want = fixture_lines();
   want.erase(want.begin() + 3);
   EXPECT_EQ(ncd_lines(*t.d), want);
+  EXPECT_EQ(t.host.edits, 1);
   EXPECT_EQ(t.d->pos.block_count, 7);
   EXPECT_EQ(t.hosts.runs, 1);
   EXPECT_TRUE(t.rows.enabled);

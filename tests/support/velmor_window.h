@@ -85,9 +85,12 @@ inline bool click_menu_item(QMenuBar* bar, QMenu* menu, QAction* item) {
 class VelmorWindow {
  public:
   // The window started on `program` (none: empty); `before_start` runs after the folders are
-  // set (it may write the settings file of the program folder).
+  // set (it may write the settings file of the program folder); `store` the capacities of
+  // its NC store.
   explicit VelmorWindow(const std::filesystem::path& program = {},
-                        const std::function<void(const std::filesystem::path&)>& before_start = {}) {
+                        const std::function<void(const std::filesystem::path&)>& before_start = {},
+                        const NCD_CAPACITY& store = NCD_CAPACITY{})
+      : cap(store) {
     sample_program();
     plat::set_data_folder(prog.path());
     plat::set_desktop_folder(desk.path());
@@ -100,7 +103,7 @@ class VelmorWindow {
     std::filesystem::current_path(cwd);
   }
   void start(const std::filesystem::path& program) {
-    w = new Tvelmor;
+    w = new Tvelmor(nullptr, nullptr, &cap);
     if (!program.empty()) w->set_start_file(program);
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -245,6 +248,7 @@ class VelmorWindow {
 
   TempDir prog, desk, work;
   std::filesystem::path cwd = std::filesystem::current_path();
+  NCD_CAPACITY cap;  // of the NC store of each window started
   Tvelmor* w = nullptr;
 };
 
