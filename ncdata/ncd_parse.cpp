@@ -544,6 +544,17 @@ std::uint32_t entry_value(const std::uint32_t* b, std::uint16_t flags, std::uint
   return b[at + std::popcount(before)];
 }
 
+// Enters line n in the line tables when its entry at b has O or T (the outputs hold the
+// line's mask).
+inline void register_tokens(NCD_DATA& d, int n, const LineTokens& t, const std::uint32_t* b) {
+  constexpr unsigned ot = (1u << NCD_MB_O) | (1u << NCD_MB_T);
+  if ((t.flags & NCD_WF_OTHER) && (t.mask & ot)) {
+    const std::uint32_t o = (t.mask & (1u << NCD_MB_O)) ? entry_value(b, t.flags, t.mask, NCD_MB_O) : 0;
+    const std::uint32_t tn = (t.mask & (1u << NCD_MB_T)) ? entry_value(b, t.flags, t.mask, NCD_MB_T) : 0;
+    Register_NCD_OT_line(d, n, static_cast<std::int32_t>(o), static_cast<std::int32_t>(tn));
+  }
+}
+
 // Stores what tokenising line n gave, as the tokenizer does: the outputs, the record, the
 // line tables and the word data (the entry at b, in the word buffer or elsewhere).
 void store_tokens(NCD_DATA& d, int n, const LineTokens& t, const std::uint32_t* b) {
@@ -555,12 +566,7 @@ void store_tokens(NCD_DATA& d, int n, const LineTokens& t, const std::uint32_t* 
   rec.status = t.status;
   rec.flags = t.flags;
   if (t.total == 0) return;
-  constexpr unsigned ot = (1u << NCD_MB_O) | (1u << NCD_MB_T);
-  if ((t.flags & NCD_WF_OTHER) && (t.mask & ot)) {
-    const std::uint32_t o = (t.mask & (1u << NCD_MB_O)) ? entry_value(b, t.flags, t.mask, NCD_MB_O) : 0;
-    const std::uint32_t tn = (t.mask & (1u << NCD_MB_T)) ? entry_value(b, t.flags, t.mask, NCD_MB_T) : 0;
-    Register_NCD_OT_line(d, n, static_cast<std::int32_t>(o), static_cast<std::int32_t>(tn));
-  }
+  register_tokens(d, n, t, b);
   NCD_store_word_entry(d, n, t.total, b);
 }
 
@@ -765,6 +771,37 @@ void copy_block(NCD_DATA& d, const TokenBlock& tb) {
   if (run) std::memcpy(run_dst, run_src, sizeof(std::uint32_t) * run);
 }
 
+// Lines first .. last - 1 on this thread, each as Parse_NCD_line stores it. A line without
+// older word data is tokenised straight onto the current word page when the longest entry
+// fits there, which is where its entry would be copied to: no copy, and no call a line.
+void parse_in_place(NCD_DATA& d, int first, int last) {
+  NCD_PARSE& ps = d.parse;
+  constexpr std::uint32_t end_mark = static_cast<std::uint32_t>(-1);
+  for (int n = first; n < last; ++n) {
+    NCD_LINE& rec = d.line(n);
+    const int wp = d.cur_word_page;
+    if (rec.word != 0 || d.buf_full || wp < 0 || d.word_fill[wp] < 0 ||
+        d.cap.word_page_words - d.word_fill[wp] <= TOKEN_WORDS_MAX + 10) {
+      Parse_NCD_line(d, n);
+      continue;
+    }
+    const int fill = d.word_fill[wp];
+    std::uint32_t* at = d.word_pages[wp] + fill;
+    const LineTokens t = tokenise(ps, d.comments, get_NCD_line_view(d, n), n, at);
+    ps.status = t.status;
+    ps.flags = t.flags;
+    ps.mask = t.mask;
+    rec.status = t.status;
+    rec.flags = t.flags;
+    if (t.total == 0) continue;
+    register_tokens(d, n, t, at);
+    ++d.change_count;
+    rec.word = ncd_handle(wp, fill);
+    d.word_fill[wp] = fill + t.total;
+    at[t.total] = end_mark;
+  }
+}
+
 }  // namespace
 
 void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
@@ -787,7 +824,7 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
     // of the pages after.
     const bool large = last - first >= NCD_PARSE_PARALLEL_MIN;
     if (large) plat::release_free_memory();
-    for (int n = first; n < last; ++n) Parse_NCD_line(d, n);
+    parse_in_place(d, first, last);
     if (large) Trim_NCD_pages(d);
     return;
   }

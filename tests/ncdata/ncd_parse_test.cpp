@@ -369,6 +369,11 @@ TEST(NcdParseLines, ManyThreadsStoreWhatOneDoes) {
       {"tokenised before", small_words, 4, 0, 1 << 30},
       // a block stored line by line after blocks whose entries may still be being copied
       {"partly tokenised before", small_words, 6, 30000, 30100},
+      // this thread alone, tokenising onto the word pages where they have room
+      {"one thread", NCD_CAPACITY{}, 1},
+      {"one thread, small word pages", small_words, 1},
+      {"one thread, word pages run out", tight, 1},
+      {"one thread, partly tokenised before", small_words, 1, 30000, 30100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
