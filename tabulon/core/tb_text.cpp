@@ -21,6 +21,7 @@ std::string tb_trim(std::string_view s) {
 bool tb_read_lines(const fs::path& path, std::vector<std::string>& lines, bool tab_is_blank) {
   std::string data;
   if (!read_file_bytes(path, data)) return false;
+  tb_drop_byte_order_mark(data);  // an editor's UTF-8 mark is no part of the first line
   tb_split_lines(std::move(data), lines, tab_is_blank);
   return true;
 }

@@ -11,9 +11,9 @@
 // Blanks and control bytes (<= 0x20) cut off at both ends.
 std::string tb_trim(std::string_view s);
 
-// Reads a whole text file into lines as `read_text_lines` splits them, then drops the
-// control bytes 1..15 of each line (a TAB becomes a blank when `tab_is_blank`); every other
-// byte is kept. A 0x1A at the end of the file is dropped, and so is a last line without a
+// Reads a whole text file into lines as `read_text_lines` splits them, after a UTF-8
+// byte-order mark at its start, then drops the control bytes 1..15 of each line (a TAB
+// becomes a blank when `tab_is_blank`); every other byte is kept. A 0x1A at the end of the file is dropped, and so is a last line without a
 // line end that holds nothing else. False when the file is missing or cannot be read.
 bool tb_read_lines(const std::filesystem::path& path, std::vector<std::string>& lines,
                    bool tab_is_blank);

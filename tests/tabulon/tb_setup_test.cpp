@@ -28,6 +28,9 @@ TEST(TabulonText, ReadTextLines) {
       {"#EXT\t.NCD\n", false, {"#EXT.NCD"}},
       {"x\x01y\x0Fz\x10\n\n", false, {"xyz\x10", ""}},
       {"", false, {}},
+      // an editor's UTF-8 byte-order mark: passed over at the start only
+      {"\xEF\xBB\xBF#TB_FILES\r\n\xEF\xBB\xBF" "a\r\n", false, {"#TB_FILES", "\xEF\xBB\xBF" "a"}},
+      {"\xEF\xBB\xBF", false, {}},
   };
   for (const auto& c : cases) {
     write_file(d / "f.txt", c.bytes);
@@ -119,6 +122,12 @@ TEST_F(SetupTest, SetupListTakesTheLinesAfterTbFiles) {
   EXPECT_EQ(setup.tb_file_names.size(), 3u);
   EXPECT_TRUE(view.traced(" ok! : #TB_FILES"));
   EXPECT_TRUE(view.traced("        (TB) b.txt"));
+  EXPECT_TRUE(boxes.shown.empty());
+
+  // Saved by an editor that puts a UTF-8 byte-order mark first: the same list.
+  file("bom.txt", "\xEF\xBB\xBF#TB_FILES\r\nb.txt\r\n");
+  ASSERT_TRUE(setup.get_TB_file_list(path("bom.txt")));
+  EXPECT_EQ(setup.tb_files, (std::vector<std::string>{path("b.txt")}));
   EXPECT_TRUE(boxes.shown.empty());
 
   EXPECT_FALSE(setup.get_TB_file_list(path("none.txt")));
@@ -244,6 +253,11 @@ TEST_F(SetupTest, ToolData) {
        "%TB T=04 (VLM N4 \"R3\" ) (VLM T4 A2 H3 )\r\n"             // blanks: no form fits
        "%TB T=99999999999 (VLM N5 \"big\" ) (VLM T5 A1) (VLM H5 A49)\r\n"
        "%TB T=02 (VLM N2 \"BALL-R6\" ) (VLM T2 A2H6C12) (VLM H2 A49B80)");
+  // The first tool of a file saved with a UTF-8 byte-order mark is read as well.
+  file("bom.txt", "\xEF\xBB\xBF%TB T=07 (VLM N7 \"E7\" ) (VLM T7 A1) (VLM H7 A49)\r\n");
+  TVLM_tool_list marked;
+  ASSERT_TRUE(marked.get_VLM_tool_data(path("bom.txt"), view));
+  EXPECT_EQ(marked.find_VLM_tool(7), 0);
   TVLM_tool_list tools;
   ASSERT_TRUE(tools.get_VLM_tool_data(path("tools.txt"), view));
   ASSERT_EQ(tools.tools().size(), 3u);
