@@ -19,10 +19,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSysInfo>
 #include <QStyle>
 #include <QTextEdit>
-#include <QUrl>
 #include <algorithm>
 #include <tuple>
 #include <system_error>
@@ -36,6 +34,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/system.h"
 #include "platform/qt/app.h"
+#include "platform/qt/dropped_files.h"
 #include "platform/qt/qtext.h"
 #include "tabulon/core/ex_func_tabulon.h"
 #include "tabulon/core/tb_ini.h"
@@ -594,40 +593,8 @@ void TTabulon_main::dragEnterEvent(QDragEnterEvent* ev) {
   if (ev->mimeData()->hasUrls()) ev->acceptProposedAction();
 }
 
-namespace {
-
-// The local files of a drop, named by the file system's own bytes: the list's "file:" URLs
-// are decoded byte for byte (a name need not be UTF-8).
-std::vector<fs::path> dropped_files(const QMimeData& mime) {
-  std::vector<fs::path> files;
-  const QString kList = QStringLiteral("text/uri-list");
-  if (!mime.hasFormat(kList)) {
-    for (const QUrl& u : mime.urls())
-      if (u.isLocalFile()) files.push_back(plat::qstring_to_path(u.toLocalFile()));
-    return files;
-  }
-  for (QByteArray line : mime.data(kList).split('\n')) {
-    line = line.trimmed();
-    if (!line.startsWith("file:")) continue;  // comments and other schemes
-    QByteArray rest = line.mid(5);
-    if (rest.startsWith("//")) {  // an authority: the host, empty or this machine
-      const qsizetype slash = rest.indexOf('/', 2);
-      if (slash < 0) continue;
-      const QByteArray host = rest.mid(2, slash - 2);
-      if (!host.isEmpty() && host != "localhost" && QString::fromUtf8(host) != QSysInfo::machineHostName())
-        continue;
-      rest = rest.mid(slash);
-    }
-    const QByteArray bytes = QByteArray::fromPercentEncoding(rest);
-    if (!bytes.isEmpty()) files.emplace_back(bytes.toStdString());
-  }
-  return files;
-}
-
-}  // namespace
-
 void TTabulon_main::dropEvent(QDropEvent* ev) {
-  std::vector<fs::path> files = dropped_files(*ev->mimeData());
+  std::vector<fs::path> files = plat::dropped_files(*ev->mimeData());
   ev->acceptProposedAction();
   // The drag's source (a file manager) keeps the keyboard: the window takes it, so that an
   // Escape pressed while the files are converted reaches it.

@@ -16,6 +16,7 @@
 #include "common/text_file.h"
 #include "platform/core/cp932.h"
 #include "platform/core/msgbox.h"
+#include "platform/qt/dropped_files.h"
 #include "platform/qt/qtext.h"
 
 namespace fs = std::filesystem;
@@ -356,11 +357,8 @@ bool TFileDrop::eventFilter(QObject* obj, QEvent* ev) {
       e->acceptProposedAction();
       if (!OnFileDrop) return true;
       std::vector<std::string> files;
-      for (const QUrl& u : e->mimeData()->urls()) {
-        if (!u.isLocalFile()) continue;
-        // CP932, or the file system's own bytes where CP932 cannot hold the name.
-        files.push_back(path_store_text(plat::qstring_to_path(u.toLocalFile())));
-      }
+      // CP932, or the file system's own bytes where CP932 cannot hold the name.
+      for (const auto& f : plat::dropped_files(*e->mimeData())) files.push_back(path_store_text(f));
       if (files.empty()) return true;
       QPoint p = e->position().toPoint();
       if (obj != hooked_) {

@@ -2,7 +2,8 @@
 // chooser lists and opens the program there and keeps the folder in its history, also across
 // a restart; the external program's dialog starts a program there on the program opened
 // from there. A program whose own name Shift-JIS cannot hold opens from the chooser and by a
-// drop or the command line, with its tool and work files, and saves over itself.
+// drop or the command line, with its tool and work files, and saves over itself; a drop
+// opens a program whose name is not even UTF-8.
 // The core records first (in the window helper): Qt's keyword macros would break them.
 #include "tests/support/velmor_window.h"
 
@@ -194,6 +195,20 @@ TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
     for (const char* stray : {"caf?.ncd", "caf?.nst"}) EXPECT_FALSE(fs::exists(v.work / stray)) << stray;
     EXPECT_TRUE(boxes.shown.empty());
   }
+}
+
+// A file manager lists a dropped file by its name's own bytes: a name in Latin-1 (not
+// UTF-8) opens all the same, where a name turned into text would have lost its byte.
+TEST(VelmorChooser, ADropOpensAProgramWhoseNameIsNotUtf8) {
+  VelmorWindow v;
+  const fs::path file = v.work / "caf\xE9.nc";  // e with an acute accent, in Latin-1
+  testing_support::write_file(file, "O1\r\nG0X0Y0\r\nG1X1\r\nM30\r\n");
+  plat::ScriptedMessageBoxes boxes;
+  EXPECT_NE(testing_support::user_drop(*v.w, QPoint(v.w->width() - 30, 10), {file}),
+            Qt::IgnoreAction);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return v.s().file.path == file; }, 3000)) << v.s().file.path;
+  EXPECT_EQ(v.s().nc().line_count, 4);
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
 }
 
 }  // namespace

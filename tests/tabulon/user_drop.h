@@ -8,13 +8,11 @@
 #include <QDrag>
 #include <QMimeData>
 #include <QTest>
-#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <filesystem>
 #include <vector>
 
-#include "platform/qt/qtext.h"
 
 namespace testing_support {
 
@@ -39,10 +37,13 @@ inline Qt::DropAction user_drop(QWidget& target, QPoint at,
     source.activateWindow();
     if (!QTest::qWaitForWindowActive(&source)) return Qt::IgnoreAction;
   }
+  // The list as a file manager writes it: each name's own bytes (they need not be UTF-8),
+  // percent-encoded.
   auto* mime = new QMimeData;
-  QList<QUrl> urls;
-  for (const auto& f : files) urls << QUrl::fromLocalFile(plat::path_to_qstring(f));
-  mime->setUrls(urls);
+  QByteArray list;
+  for (const auto& f : files)
+    list += "file://" + QByteArray::fromStdString(f.native()).toPercentEncoding("/") + "\r\n";
+  mime->setData(QStringLiteral("text/uri-list"), list);
   QWindow* win = target.windowHandle();
   // The pointer's way onto the target, then the release there, as the drag's loop runs.
   QMetaObject::invokeMethod(
