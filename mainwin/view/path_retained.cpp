@@ -1,14 +1,151 @@
 #include "mainwin/view/path_retained.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/key_hash.h"
 #include "mainwin/view/path_gl.h"
 
+namespace {
+
+std::uint32_t bits_of(float f) {
+  std::uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+float float_of(std::uint32_t b) {
+  float f;
+  std::memcpy(&f, &b, sizeof f);
+  return f;
+}
+
+// The float of a whole number of micrometres, as the reader makes it.
+float of_um(std::int64_t um) { return static_cast<float>(static_cast<double>(um) / 1000.0); }
+
+// Whether f is a whole number of micrometres that of_um gives back bit for bit.
+bool to_um(float f, std::int64_t& um) {
+  if (!(std::fabs(f) < 1e12f)) return false;  // also NaN
+  um = std::llround(static_cast<double>(f) * 1000.0);
+  return bits_of(of_um(um)) == bits_of(f);
+}
+
+// Signed numbers as unsigned varints (7 bits a byte, low first), small either side of 0 short.
+void put_varint(std::vector<std::uint8_t>& out, std::int64_t v) {
+  std::uint64_t u = (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+  while (u >= 0x80) {
+    out.push_back(static_cast<std::uint8_t>(u | 0x80));
+    u >>= 7;
+  }
+  out.push_back(static_cast<std::uint8_t>(u));
+}
+
+std::size_t varint_size(std::int64_t v) {
+  std::uint64_t u = (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
+  std::size_t n = 1;
+  while (u >= 0x80) u >>= 7, ++n;
+  return n;
+}
+
+std::int64_t get_varint(const std::uint8_t*& p) {
+  std::uint64_t u = 0;
+  for (int shift = 0;; shift += 7) {
+    const std::uint8_t b = *p++;
+    u |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+    if (b < 0x80) break;
+  }
+  return static_cast<std::int64_t>(u >> 1) ^ -static_cast<std::int64_t>(u & 1);
+}
+
+// The two bits of a coordinate in the header.
+enum : std::uint8_t {
+  kSame = 0,     // the last value again
+  kUmByte = 1,   // micrometres: one signed byte moved from the last (which was in micrometres)
+  kUm = 2,       // micrometres: a varint moved from the last, or the whole value after bits
+  kBits = 3,     // a varint the bit pattern moved from the last
+};
+
+}  // namespace
+
+void PackedVertices::clear() {
+  bytes_.clear();
+  count_ = 0;
+  for (int i = 0; i < 3; ++i) bits_[i] = 0, um_[i] = 0, on_um_[i] = true;
+}
+
+void PackedVertices::release() {
+  clear();
+  bytes_.shrink_to_fit();
+}
+
+void PackedVertices::add(const float v[3]) {
+  const std::size_t head = bytes_.size();
+  bytes_.push_back(0);
+  std::uint8_t codes = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t b = bits_of(v[i]);
+    if (b == bits_[i]) continue;  // kSame
+    const std::int64_t bit_move =
+        static_cast<std::int32_t>(b - bits_[i]);  // wraps round: any pattern from any other
+    std::int64_t um = 0;
+    std::uint8_t code = kBits;
+    if (to_um(v[i], um)) {
+      const std::int64_t move = on_um_[i] ? um - um_[i] : um;
+      if (on_um_[i] && move >= -128 && move <= 127) {
+        code = kUmByte;
+        bytes_.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(move)));
+      } else if (varint_size(move) <= varint_size(bit_move)) {
+        code = kUm;
+        put_varint(bytes_, move);
+      }
+    }
+    if (code == kBits) {
+      put_varint(bytes_, bit_move);
+      on_um_[i] = false;
+    } else {
+      um_[i] = um;
+      on_um_[i] = true;
+    }
+    bits_[i] = b;
+    codes |= static_cast<std::uint8_t>(code << (2 * i));
+  }
+  bytes_[head] = codes;
+  ++count_;
+}
+
+void PackedVertices::Reader::read(std::size_t n, float* out) {
+  const std::uint8_t* p = at_;
+  for (std::size_t k = 0; k < n; ++k, out += 3) {
+    const std::uint8_t codes = *p++;
+    for (int i = 0; i < 3; ++i) {
+      switch ((codes >> (2 * i)) & 3) {
+        case kSame:
+          break;
+        case kUmByte:
+          um_[i] += static_cast<std::int8_t>(*p++);
+          bits_[i] = bits_of(of_um(um_[i]));
+          break;
+        case kUm: {
+          const std::int64_t move = get_varint(p);
+          um_[i] = on_um_[i] ? um_[i] + move : move;
+          on_um_[i] = true;
+          bits_[i] = bits_of(of_um(um_[i]));
+          break;
+        }
+        default:
+          bits_[i] += static_cast<std::uint32_t>(get_varint(p));
+          on_um_[i] = false;
+          break;
+      }
+      out[i] = float_of(bits_[i]);
+    }
+  }
+  at_ = p;
+}
+
 void PathRetained::clear() {
-  verts_.clear();
-  verts_.shrink_to_fit();
+  verts_.release();
   runs_.clear();
   runs_.shrink_to_fit();
   bounds_ = PathBounds{};
@@ -36,7 +173,7 @@ void PathRetained::resume(const PathRetainedKey& k) {
 }
 
 PathRetained::Run& PathRetained::run_for(GLenum prim) {
-  const auto n = static_cast<std::uint32_t>(verts_.size() / 3);
+  const auto n = static_cast<std::uint32_t>(verts_.size());
   // line pairs go on in one run until the style changes; strips and points are runs of
   // their own
   const bool go_on = prim == GL_LINES && lines_open_ && !runs_.empty() && runs_.back().prim == GL_LINES;
@@ -61,9 +198,10 @@ void PathRetained::take_in(const PathPoint& p) {
 }
 
 void PathRetained::add(const PathPoint& p) {
-  verts_.push_back(static_cast<float>(p.x));
-  verts_.push_back(static_cast<float>(p.y));
-  verts_.push_back(static_cast<float>(p.z));
+  last_[0] = static_cast<float>(p.x);
+  last_[1] = static_cast<float>(p.y);
+  last_[2] = static_cast<float>(p.z);
+  verts_.add(last_);
 }
 
 namespace {
@@ -86,10 +224,9 @@ void PathRetained::style(const PathStyle& s) {
 }
 
 bool PathRetained::goes_on(const PathPoint& a) const {
-  if (!lines_open_ || runs_.empty() || cur_.stipple.pattern != 0 || verts_.size() < 3) return false;
-  const float* last = verts_.data() + verts_.size() - 3;
-  return last[0] == static_cast<float>(a.x) && last[1] == static_cast<float>(a.y) &&
-         last[2] == static_cast<float>(a.z);
+  if (!lines_open_ || runs_.empty() || cur_.stipple.pattern != 0 || verts_.size() == 0) return false;
+  return last_[0] == static_cast<float>(a.x) && last_[1] == static_cast<float>(a.y) &&
+         last_[2] == static_cast<float>(a.z);
 }
 
 void PathRetained::line(const PathPoint& a, const PathPoint& b) {
@@ -146,27 +283,60 @@ void PathRetained::point(const PathPoint& p) {
   r.count += 1;
 }
 
-void PathRetained::draw() const {
+void PathRetained::unpack(std::size_t piece, std::vector<float>& buf,
+                          void (*f)(void*, const Run&, const float*, std::size_t), void* ctx) const {
+  piece = std::max<std::size_t>(piece, 2);
+  PackedVertices::Reader in(verts_);
+  for (const Run& r : runs_) {
+    std::size_t left = r.count;
+    // A stippled strip is drawn in one call: its pattern goes on from line to line.
+    const bool whole = r.prim == GL_LINE_STRIP && r.style.stipple.pattern != 0;
+    const std::size_t most = whole ? std::max<std::size_t>(left, 1)
+                             : r.prim == GL_LINES ? piece & ~std::size_t{1}
+                                                  : piece;
+    if (buf.size() < most * 3) buf.resize(most * 3);
+    bool carried = false;  // the strip's last vertex heads the next piece
+    while (left > 0) {
+      const std::size_t from = carried ? 1 : 0;
+      const std::size_t n = std::min(left, most - from);
+      in.read(n, buf.data() + from * 3);
+      left -= n;
+      f(ctx, r, buf.data(), from + n);
+      if (r.prim == GL_LINE_STRIP && left > 0) {
+        std::copy_n(buf.data() + (from + n - 1) * 3, 3, buf.data());
+        carried = true;
+      }
+    }
+  }
+}
+
+void PathRetained::draw(std::size_t piece) const {
   if (!valid_ || runs_.empty()) return;
   glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, verts_.data());
   // Only what changes from one run to the next is set: a path of many short arcs is mostly
   // runs of one style.
-  const Run* prev = nullptr;
-  for (const Run& r : runs_) {
-    if (!prev || !same_style(prev->style, r.style)) {
-      glColor4ubv(r.style.rgba);
-      glLineWidth(r.style.width);
-      glPointSize(r.style.point_size);
-      if (r.style.point_size > 1)
-        glEnable(GL_POINT_SMOOTH);
-      else
-        glDisable(GL_POINT_SMOOTH);
-      path_gl_stipple(r.style.stipple);
-    }
-    prev = &r;
-    glDrawArrays(r.prim, static_cast<GLint>(r.first), static_cast<GLsizei>(r.count));
-  }
+  struct Ctx {
+    const Run* prev = nullptr;
+  } ctx;
+  std::vector<float> buf;
+  unpack(piece, buf,
+         [](void* c, const Run& r, const float* v, std::size_t n) {
+           const Run*& prev = static_cast<Ctx*>(c)->prev;
+           if (!prev || !same_style(prev->style, r.style)) {
+             glColor4ubv(r.style.rgba);
+             glLineWidth(r.style.width);
+             glPointSize(r.style.point_size);
+             if (r.style.point_size > 1)
+               glEnable(GL_POINT_SMOOTH);
+             else
+               glDisable(GL_POINT_SMOOTH);
+             path_gl_stipple(r.style.stipple);
+           }
+           prev = &r;
+           glVertexPointer(3, GL_FLOAT, 0, v);
+           glDrawArrays(r.prim, 0, static_cast<GLsizei>(n));
+         },
+         &ctx);
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_LINE_STIPPLE);
   glDisable(GL_POINT_SMOOTH);

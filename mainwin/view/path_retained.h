@@ -1,7 +1,8 @@
 // The path geometry a full drawing emitted, kept so that a later drawing of the same path
 // (after a rotation, a pan, a resize) draws it from GL 1.1 vertex arrays instead of running
 // the interpreter again. Runs keep one style each (colour, width, point size, stipple) and
-// their draw order.
+// their draw order. The vertices are kept packed (PackedVertices) and unpacked a piece at a
+// time for drawing: the very same floats that were emitted.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,48 @@ struct PathBounds {
   float widest = 1;
 };
 
+// Float vertices packed without loss. Each coordinate goes by the one before it: unchanged
+// costs nothing, a value that is a whole number of micrometres (and comes back from it as
+// the same float) goes as the micrometres it moved, any other value as the distance of its
+// bit pattern from the last one. A header byte per vertex says which, two bits a coordinate.
+// A path of NC moves is mostly whole micrometres moving little: 2 to 5 bytes a vertex
+// instead of 12.
+class PackedVertices {
+ public:
+  void clear();
+  void release();  // clear, and give the blocks back
+  void add(const float v[3]);
+  std::size_t size() const { return count_; }
+  std::size_t bytes() const { return bytes_.size(); }
+  std::size_t capacity_bytes() const { return bytes_.capacity(); }
+
+  // Unpacks the vertices in order, from the first.
+  class Reader {
+   public:
+    explicit Reader(const PackedVertices& p) : at_(p.bytes_.data()) {}
+    // The next n vertices into out (3 floats each).
+    void read(std::size_t n, float* out);
+
+   private:
+    const std::uint8_t* at_;
+    std::uint32_t bits_[3] = {0, 0, 0};
+    std::int64_t um_[3] = {0, 0, 0};
+    bool on_um_[3] = {true, true, true};
+  };
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t count_ = 0;
+  std::uint32_t bits_[3] = {0, 0, 0};  // the last vertex, as the reader will have it
+  std::int64_t um_[3] = {0, 0, 0};
+  bool on_um_[3] = {true, true, true};
+};
+
 class PathRetained final : public PathSink {
  public:
   static constexpr std::size_t kBudgetBytes = 256u << 20;
+  // Vertices unpacked for one glDrawArrays call.
+  static constexpr std::size_t kDrawPiece = 16384;
 
   void clear();
   bool valid() const { return valid_; }
@@ -43,11 +83,17 @@ class PathRetained final : public PathSink {
     key_.last = last;
     finish();
   }
-  std::size_t bytes() const { return verts_.size() * sizeof(float) + runs_.size() * sizeof(Run); }
+  std::size_t bytes() const { return verts_.bytes() + runs_.size() * sizeof(Run); }
+  std::size_t vertices() const { return verts_.size(); }
   // Of everything emitted since the recording began, kept or not (past the budget).
   const PathBounds& bounds() const { return bounds_; }
-  // Draws every run in order into the current context.
-  void draw() const;
+  // Draws every run in order into the current context, unpacking at most `piece` vertices
+  // at a time (a strip longer than that goes on from its last vertex in the next piece).
+  void draw(std::size_t piece = kDrawPiece) const;
+  // What draw() gives to glDrawArrays, in order: the style, primitive and unpacked vertices
+  // of each call.
+  template <class F>
+  void for_each_piece(std::size_t piece, F&& f) const;
 
   void style(const PathStyle& s) override;
   void line(const PathPoint& a, const PathPoint& b) override;
@@ -65,14 +111,27 @@ class PathRetained final : public PathSink {
   bool goes_on(const PathPoint& a) const;
   void add(const PathPoint& p);
   void take_in(const PathPoint& p);
+  // Unpacks each run in pieces of at most `piece` vertices into `buf`.
+  void unpack(std::size_t piece, std::vector<float>& buf,
+              void (*f)(void*, const Run&, const float*, std::size_t), void* ctx) const;
 
   PathRetainedKey key_;
   PathBounds bounds_;
   PathStyle cur_;
-  std::vector<float> verts_;
+  PackedVertices verts_;
+  float last_[3] = {0, 0, 0};  // the last vertex kept
   std::vector<Run> runs_;
   bool valid_ = false, recording_ = false, over_ = false, lines_open_ = false;
 };
+
+template <class F>
+void PathRetained::for_each_piece(std::size_t piece, F&& f) const {
+  std::vector<float> buf;
+  auto call = [](void* ctx, const Run& r, const float* v, std::size_t n) {
+    (*static_cast<F*>(ctx))(r.style, r.prim, v, n);
+  };
+  unpack(piece, buf, call, &f);
+}
 
 // Sends what is emitted to two sinks (the GL strip writer and the recorder).
 class PathTee final : public PathSink {

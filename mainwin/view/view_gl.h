@@ -170,7 +170,7 @@ class TVLM_view {
   std::uint64_t layer_puts_ = 0;
   // The last full drawing kept to its time before the path's end: the rest follows.
   bool path_partial_ = false;
-  std::size_t trimmed_at_ = 0;  // size of the kept path when freed memory last went back
+  std::size_t trimmed_at_ = 0;  // vertices of the kept path when freed memory last went back
   std::unique_ptr<QTimer> more_;
   // The whole program's extents, for the run and the program they were taken from.
   ViewBox box_;

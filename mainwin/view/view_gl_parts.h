@@ -19,8 +19,9 @@ constexpr std::uint32_t kPresentMs = 400;
 // A full drawing of the panel runs the path for this long, shows what it drew and goes on at
 // the next turn of the event loop.
 constexpr std::uint32_t kPathSliceMs = 30;
-// Freed memory goes back to the system after the kept path grew by this much.
-constexpr std::size_t kTrimBytes = 8u << 20;
+// Freed memory goes back to the system after a whole drawing that kept this many more vertices
+// (the interpreter's and the layer's work over a big path leaves free blocks in the heap).
+constexpr std::size_t kTrimVertices = 500000;
 constexpr double kAxisFactor = 2;   // axis figure: this many times the axis size setting, in pixels
 constexpr double kDimFactor = 0.7;  // dimension texts: this part of the dimension height, in pixels
 

@@ -180,10 +180,10 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
       retained_.finish_at(d.pos.block_count);
     else
       retained_.finish();
-    // The kept path grew by reallocations: what they freed goes back to the system.
-    if (whole && !sliced && retained_.bytes() > trimmed_at_ + kTrimBytes) {
+    // A big path was run and kept: what its drawing freed goes back to the system.
+    if (whole && !sliced && retained_.vertices() > trimmed_at_ + kTrimVertices) {
       plat::release_free_memory();
-      trimmed_at_ = retained_.bytes();
+      trimmed_at_ = retained_.vertices();
     }
     path_partial_ = sliced && retained_.valid();
     if (layer && retained_.valid()) layer->set(layer_view, retained_.key());
