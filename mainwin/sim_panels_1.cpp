@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "common/widgets/path_field.h"
 #include "mainwin/A_version_1.h"
 #include "mainwin/control_view_1.h"
 #include "platform/core/input.h"
@@ -419,7 +420,7 @@ bool Tsim_panels::choose_work_file(bool save, const std::string& title, const st
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setDefaultSuffix(QStringLiteral("wok"));
   dlg.setNameFilter(QStringLiteral("VLM WORK files (*.wok *.WOK)"));
-  if (!name.empty()) dlg.selectFile(to_qstring(name));
+  if (!name.empty()) dlg.selectFile(kept_text_to_qstring(name));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   out = plat::qstring_to_path(dlg.selectedFiles().front());
   return true;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "common/widgets/path_field.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
 #include "tooling/color_panel.h"
@@ -83,7 +84,7 @@ bool TWork_set_qt_dialogs::choose_work_file(bool save, const std::string& title,
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setDefaultSuffix(QStringLiteral("wok"));
   dlg.setNameFilters({q(kWokFilter), QStringLiteral("*")});
-  if (!file_name.empty()) dlg.selectFile(plat::to_qstring(file_name));
+  if (!file_name.empty()) dlg.selectFile(kept_text_to_qstring(file_name));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   out = plat::qstring_to_path(dlg.selectedFiles().front());
   return true;

@@ -43,7 +43,8 @@ class TWorkSetWin : public QWidget {
   // ---- what the main window's work set-up hands over before it shows the window
   void set_path_extents(const TWork_path_extents& ext) { ext_ = ext; }
   void set_program_present(bool on) { program_present_ = on; }
-  void set_work_file_name(const std::string& cp932) { work_file_name_ = cp932; }
+  // CP932, or the file system's own bytes where CP932 cannot hold the name.
+  void set_work_file_name(const std::string& kept) { work_file_name_ = kept; }
   const std::string& work_file_name() const { return work_file_name_; }
 
   // ---- the window's routines

@@ -205,6 +205,8 @@ void TVLM_sim_commands::set_busy(bool on) {
 std::string TVLM_sim_commands::work_file_name() const {
   const NCD_DATA& d = s_.nc();
   if (d.line_count <= 0 || d.file_name.empty()) return "no_name.wok";
+  // The program's file names it as the file system spells it, also where CP932 cannot.
+  if (!s_.file.path.empty()) return path_store_text(s_.file.path.stem().native() + ".wok");
   std::string name = d.file_name;
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);

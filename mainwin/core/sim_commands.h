@@ -86,7 +86,8 @@ class TVLM_sim_ui {
   virtual ~TVLM_sim_ui() = default;
   virtual void apply_sim_menu(const SIM_MENU_STATE& /*st*/) {}
   virtual void process_events() {}
-  // The work-file dialogs (save or open) with title and offered name; true with the file.
+  // The work-file dialogs (save or open) with title and offered name (CP932, or the file
+  // system's own bytes where CP932 cannot hold it); true with the file.
   virtual bool choose_work_file(bool /*save*/, const std::string& /*title*/,
                                 const std::string& /*name*/, std::filesystem::path& /*out*/) {
     return false;
@@ -141,6 +142,8 @@ class TVLM_sim_commands {
   void works_changed();
   void delete_all_works();
   void read_all_works();
+  // The name offered for the works: the program's with ".wok", kept as path_store_text keeps
+  // a name.
   std::string work_file_name() const;
 
   TSession& s_;

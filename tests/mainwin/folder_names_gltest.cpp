@@ -9,6 +9,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeView>
@@ -209,6 +211,23 @@ TEST(VelmorChooser, ADropOpensAProgramWhoseNameIsNotUtf8) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return v.s().file.path == file; }, 3000)) << v.s().file.path;
   EXPECT_EQ(v.s().nc().line_count, 4);
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text;
+}
+
+// 全データの保存 offers the program's own name with ".wok", also where Shift-JIS cannot hold
+// a character of it.
+TEST(VelmorChooser, SavingAllWorksOffersTheProgramsOwnName) {
+  testing_support::TempDir dir;
+  const fs::path file = dir / "caf\xC3\xA9.nc";  // e with an acute accent
+  testing_support::write_file(file, "O1\r\nG0X0Y0Z5.\r\nG1X10.Y10.Z-1.F100\r\nM30\r\n");
+  VelmorWindow v(file);
+  ASSERT_EQ(v.s().file.path, file);
+  QString offered;
+  testing_support::on_modal_of<QFileDialog>(v.w, [&](QFileDialog* d) {
+    if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offered = name->text();
+    QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
+  });
+  ASSERT_TRUE(v.menu_item("MM_simulation", "MMW13_SAVE_ALL_WORKS"));
+  EXPECT_EQ(offered, u"caf\u00E9.wok"_qs);
 }
 
 }  // namespace

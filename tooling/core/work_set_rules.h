@@ -37,7 +37,8 @@ class Twork_set_dialogs {
   // The preset dialog over `file`: true with the chosen box, false on Cancel.
   virtual bool choose_preset(const std::filesystem::path& file, const TWork_path_extents& ext,
                              TWork_preset& out) = 0;
-  // An open (save false) or save dialog for ".wok" files; true with the chosen path.
+  // An open (save false) or save dialog for ".wok" files offering `file_name` (CP932, or the
+  // file system's own bytes where CP932 cannot hold it); true with the chosen path.
   virtual bool choose_work_file(bool save, const std::string& title,
                                 const std::string& file_name, std::filesystem::path& out) = 0;
 };

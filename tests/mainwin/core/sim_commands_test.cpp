@@ -516,6 +516,28 @@ TEST(SimWorkSetup, OpensWithForcedSwitchesAndEndsWithTheUsersOnes) {
   EXPECT_EQ(d.SIM_CUTTING_MODE, 0);
 }
 
+// The works are offered under the program's own name, as the file system spells it where
+// CP932 cannot hold a character of it.
+TEST(SimWorks, TheOfferedNameIsTheProgramsOwn) {
+  const struct {
+    const char* file;     // on disk (UTF-8)
+    const char* offered;  // kept: CP932 where CP932 holds the name
+  } cases[] = {
+      {"PART.NC", "PART.wok"},
+      {"a.b.nc", "a.b.wok"},
+      {"noext", "noext.wok"},
+      {"\xE8\xA1\xA8.nc", "表.wok"},
+      {"caf\xC3\xA9.ncd", "caf\xC3\xA9.wok"},  // e with an acute accent: its UTF-8
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    ASSERT_TRUE(f.open(c.file, kBoxProgram)) << c.file;
+    f.cmd.MM_simulationClick(SIM_SAVE_ALL);
+    ASSERT_EQ(f.sim.dialogs.size(), 1u);
+    EXPECT_EQ(f.sim.dialogs[0].name, c.offered) << c.file;
+  }
+}
+
 TEST(SimWorkSetup, WithoutProgramOrWindow) {
   Fixture f;
   f.cmd.MM_simulationClick(SIM_SETUP_WORK);  // no window: nothing
