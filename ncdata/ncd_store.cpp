@@ -309,6 +309,8 @@ bool New_NCD_line_page(NCD_DATA& d) {
     set_full(d, "ERR: line_data バッファがなくなりました");
     return false;
   }
+  // The split fills it from the first record to the last.
+  if (fresh) plat::prefault(p, line_page_bytes(d));
   ++d.cur_line_page;
   d.line_pages[d.cur_line_page] = static_cast<NCD_LINE*>(p);
   d.line_slot = -1;
