@@ -364,9 +364,13 @@ bool get_NCD_line_words(const NCD_DATA& d, int n, NCD_LINE_WORDS& out);
 // Tokenises line n of the store (the tokenizer).
 void Parse_NCD_line(NCD_DATA& d, int n);
 // Tokenises lines first .. last - 1 with the same result as Parse_NCD_line on each in turn,
-// on several threads for a range of NCD_PARSE_PARALLEL_MIN lines or more (threads = 0: one
-// per processor; 1: this thread only).
+// on several threads for a range of NCD_PARSE_PARALLEL_MIN lines or more (threads: the
+// workers; 1: this thread only; 0: this thread only, unless the program has
+// NCD_PARSE_WORKERS_MIN_LINES lines or more, which take up to NCD_PARSE_WORKERS_MAX
+// workers, as many as processors are free).
 inline constexpr int NCD_PARSE_PARALLEL_MIN = 20000;
+inline constexpr int NCD_PARSE_WORKERS_MIN_LINES = 4000000;
+inline constexpr int NCD_PARSE_WORKERS_MAX = 4;
 void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads = 0);
 // Tokenises every stored line again (after a switch that changes how lines are read): the
 // old word data goes at once rather than line by line.

@@ -813,10 +813,13 @@ void Parse_NCD_lines(NCD_DATA& d, int first, int last, int threads) {
   }
   const long blocks = (last - first + BLOCK_LINES - 1) / BLOCK_LINES;
   if (threads <= 0) {
-    // This thread places what the others tokenise: as many workers as processors are free
-    // besides this thread's. On a machine that other work keeps busy, workers would only
-    // wait for processors and for each other, and cost more than they save.
-    threads = last - first < NCD_PARSE_PARALLEL_MIN ? 1 : std::max(plat::free_processors(), 1);
+    // Workers tokenise and this thread places their blocks, which costs half as much
+    // processor time again as tokenising here: below some millions of lines this thread
+    // alone does it about as soon. A larger program takes at most NCD_PARSE_WORKERS_MAX
+    // workers, and only as many as processors are free besides this thread's: on a machine
+    // that other work keeps busy, workers would only wait for processors and for each other.
+    const bool wide = d.line_count >= NCD_PARSE_WORKERS_MIN_LINES && last - first >= NCD_PARSE_PARALLEL_MIN;
+    threads = wide ? std::clamp(plat::free_processors(), 1, NCD_PARSE_WORKERS_MAX) : 1;
   }
   threads = static_cast<int>(std::clamp<long>(threads, 1, std::min<long>(blocks, 64)));
   if (threads <= 1) {
