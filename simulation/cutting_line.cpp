@@ -262,6 +262,65 @@ inline std::uint16_t centre_flag(const cutwalk::SecGeom& t0, int sec, double d2,
   return (d2 < t0.centre_r2 || zone_d2 < t0.centre_r2) ? CUT_FLAG_NO_EDGE : 0;
 }
 
+// The level walk's lone flat or ball end: the heights of a whole piece of a row are worked
+// out before it is cut (the ball's roots overlap), with the general point test's values and
+// order of operations.
+template <int T>
+struct LevelPiece {
+  Move mv;
+  cutwalk::SecGeom t;
+  const float* xs;
+  double root[WORK_TILE];
+  bool miss[WORK_TILE];
+  cutwalk::PiecePoints pp;
+
+  bool cut_piece(TGRID_POINT* row, int x0, int x1, double Yrow, float skip, float zmax,
+                 const cutwalk::CutRules& rules, cutwalk::CutAcc& acc) {
+    const int count = x1 - x0 + 1;
+    if (cutwalk::piece_uniform(rules, t, 0, zmax, mv.az)) {
+      piece<false>(x0, count, Yrow);
+      return cutwalk::lower_piece_uniform(rules, row + x0, count, pp.h, skip, 0, acc);
+    }
+    piece<true>(x0, count, Yrow);
+    return cutwalk::lower_piece(rules, row + x0, count, pp, skip, 0, acc);
+  }
+
+  // The heights of the piece's points; Full: also their tips, cases and centre flags.
+  template <bool Full>
+  void piece(int x0, int count, double Yrow) {
+    const double Y = Yrow - mv.ay;
+    const double z0 = t.ref_z + mv.az;
+    const float tip = static_cast<float>(mv.az);
+    const bool skip_flat = mv.skip && T == TPM_FLAT;
+    for (int i = 0; i < count; ++i) {
+      const double X = xs[x0 + i] - mv.ax;
+      const double u = X * mv.cs - Y * mv.sn, v = Y * mv.cs + X * mv.sn;
+      const double q = v * v, d2 = u * u + q;
+      const bool skipped = mv.skip && (!(u > 0) || (skip_flat && d2 < t.FR2));
+      const int zone = u <= 0 ? 0 : (u < mv.L ? 1 : 2);
+      const double e2 = zone == 2 ? sq(u - mv.L) + q : 0;
+      const double dist = zone == 0 ? d2 : zone == 1 ? q : e2;
+      const bool covered = !skipped && !(t.AR2 < dist);
+      if constexpr (T == TPM_BALL) {
+        root[i] = t.BR2 - dist;
+        miss[i] = !covered;
+      } else {
+        pp.h[i] = covered ? z0 : HUGE_VAL;
+      }
+      if constexpr (Full) {
+        pp.kase[i] =
+            static_cast<std::uint8_t>(T != TPM_BALL ? 1 : zone == 0 ? 9 : zone == 1 ? 10 : 11);
+        pp.tip[i] = tip;
+        pp.centre[i] = centre_flag(t, 0, d2, dist);
+      }
+    }
+    if constexpr (T == TPM_BALL) {
+      Safe_Sqrt_n(root, count);
+      for (int i = 0; i < count; ++i) pp.h[i] = miss[i] ? HUGE_VAL : z0 + t.BR - root[i];
+    }
+  }
+};
+
 template <int T>
 void level_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowest,
                   double margin) {
@@ -278,6 +337,13 @@ void level_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowes
     if (!cutwalk::capsule_row(y, mv.ax, mv.ay, bx, by, R, xl, xr)) return 0;
     return cutwalk::span_of(w, m.box, xl, xr, lo[0], hi[0]) ? 1 : 0;
   };
+  if constexpr (T == TPM_FLAT || T == TPM_BALL) {
+    LevelPiece<T> piece;
+    piece.mv = mv;
+    piece.t = t0;
+    piece.xs = xs;
+    return cutwalk::walk(m, w, lowest, rows, piece);
+  }
   // The point test keeps its own copies (captured by value): the grid stores cannot touch
   // them, so they stay in registers.
   const auto visit = [mv, g, xs, n, skip_flat](int ix, double Yrow, TGRID_POINT& p,
@@ -325,19 +391,31 @@ struct ObliqueVisit {
   cutwalk::SecGeom g[TOOL_SHAPE_MAX];
   const float* xs;
   int n;
-  int base = 0;
   // Per point of the piece: u, q and d2 of the move frame, then the height (HUGE_VAL: none),
   // the tip height, the case and the centre flag.
   double us[WORK_TILE], qs[WORK_TILE], d2s[WORK_TILE], root[WORK_TILE], root2[WORK_TILE];
-  double hs[WORK_TILE], tips[WORK_TILE];
-  std::uint8_t kases[WORK_TILE];
-  std::uint16_t centre[WORK_TILE];
+  cutwalk::PiecePoints pp;
 
+  bool cut_piece(TGRID_POINT* row, int x0, int x1, double Yrow, float skip, float zmax,
+                 const cutwalk::CutRules& rules, cutwalk::CutAcc& acc)
+    requires kAhead
+  {
+    // No tip lies below the lower end of the move (but for the rounding of the float tips).
+    const double tip_floor = mv.az - (1e-3 + 1e-6 * std::fabs(mv.az));
+    if (cutwalk::piece_uniform(rules, g[0], 0, zmax, tip_floor)) {
+      piece<false>(x0, x1, Yrow);
+      return cutwalk::lower_piece_uniform(rules, row + x0, x1 - x0 + 1, pp.h, skip, 0, acc);
+    }
+    piece<true>(x0, x1, Yrow);
+    return cutwalk::lower_piece(rules, row + x0, x1 - x0 + 1, pp, skip, 0, acc);
+  }
+
+  // The heights of the piece's points; Full: also their tips, cases and centre flags.
+  template <bool Full>
   void piece(int x0, int x1, double Yrow)
     requires kAhead
   {
     const cutwalk::SecGeom& t = g[0];
-    base = x0;
     const int count = x1 - x0 + 1;
     const double Y = Yrow - mv.ay;
     for (int i = 0; i < count; ++i) {
@@ -373,10 +451,12 @@ struct ObliqueVisit {
         const bool stand = !ride && !mv.skip;
         const double off = u - root[i];
         const double h_ride = off * mv.k + z0, tip_ride = tip_at(mv, off);
-        hs[i] = !covered ? HUGE_VAL : ride ? h_ride : stand ? z0 : HUGE_VAL;
-        tips[i] = covered && ride ? tip_ride : mv.az;
-        kases[i] = static_cast<std::uint8_t>(!covered ? 0 : ride ? 7 : stand ? 1 : 0);
-        centre[i] = centre_flag(t, 0, d2, dist);
+        pp.h[i] = !covered ? HUGE_VAL : ride ? h_ride : stand ? z0 : HUGE_VAL;
+        if constexpr (Full) {
+          pp.tip[i] = static_cast<float>(covered && ride ? tip_ride : mv.az);
+          pp.kase[i] = static_cast<std::uint8_t>(!covered ? 0 : ride ? 7 : stand ? 1 : 0);
+          pp.centre[i] = centre_flag(t, 0, d2, dist);
+        }
       }
       return;
     }
@@ -411,28 +491,13 @@ struct ObliqueVisit {
         // The tool standing at the start of the move.
         h = cutwalk::cap_height<T>(t, z0, d2, false, kase);
       }
-      hs[i] = h;
-      tips[i] = tip;
-      kases[i] = static_cast<std::uint8_t>(kase);
-      centre[i] = centre_flag(t, 0, d2, zone_d2);
+      pp.h[i] = h;
+      if constexpr (Full) {
+        pp.tip[i] = static_cast<float>(tip);
+        pp.kase[i] = static_cast<std::uint8_t>(kase);
+        pp.centre[i] = centre_flag(t, 0, d2, zone_d2);
+      }
     }
-  }
-
-  bool operator()(int ix, double, TGRID_POINT& p, const cutwalk::CutRules& rules,
-                  cutwalk::CutAcc& acc) const
-    requires kAhead
-  {
-    const int i = ix - base;
-    const double h = hs[i];
-    if (!(std::isfinite(h) && h < p.z)) return false;
-    TCUT_POINT_INFO c;
-    c.tip_z = static_cast<float>(tips[i]);
-    c.old_z = p.z;
-    c.new_z = static_cast<float>(h);
-    c.section = 0;
-    c.flags = centre[i];
-    c.kind = kases[i];
-    return cutwalk::lower_point(rules, p, c, acc);
   }
 
   bool operator()(int ix, double Yrow, TGRID_POINT& p, const cutwalk::CutRules& rules,
@@ -509,10 +574,11 @@ void oblique_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double low
   cutwalk::walk(m, w, lowest, rows, visit);
 }
 
-// One section of a known type gets its own copy of the walk.
+// One section of a known type gets its own copy of the walk. The plain walk, the reference
+// of the fast one, takes the general point test for every tool.
 template <template <int> class Walk>
 void dispatch(Tmat& m, TWORK_DATA& w, int n, const Move& mv, double lowest, double margin) {
-  if (n != 1) return Walk<0>::run(m, w, n, mv, lowest, margin);
+  if (n != 1 || m.cut_walk_plain) return Walk<0>::run(m, w, n, mv, lowest, margin);
   switch (m.tpm[0].type) {
     case TPM_FLAT: return Walk<TPM_FLAT>::run(m, w, n, mv, lowest, margin);
     case TPM_BALL: return Walk<TPM_BALL>::run(m, w, n, mv, lowest, margin);

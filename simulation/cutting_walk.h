@@ -7,8 +7,11 @@
 #pragma once
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -284,6 +287,176 @@ inline void copy_sections(const Tmat& m, int n, SecGeom* g) {
   }
 }
 
+// What the points of one piece of a row (at most one tile) get from a lone section, worked
+// out before the piece is cut: the tool's height over each point (HUGE_VAL: none), the tip
+// height the tool stands at when it meets the point, the centre flag and the height case.
+struct PiecePoints {
+  double h[WORK_TILE];
+  float tip[WORK_TILE];
+  std::uint16_t centre[WORK_TILE];
+  std::uint8_t kase[WORK_TILE];
+};
+
+// The cases for which a restricted tool's side flag is set: climbing, every case but the
+// tool standing at the lower end; descending, every case but the tool standing at the upper end.
+constexpr std::uint32_t kSideClimbCases = ~((1u << 1) | (1u << 2) | (1u << 9) | (1u << 14));
+constexpr std::uint32_t kSideDescendCases = ~((1u << 8) | (1u << 13) | (1u << 18));
+
+// A point's height and mark in one store.
+inline void store_z_mark(TGRID_POINT& p, float z, std::int32_t mark) {
+  static_assert(offsetof(TGRID_POINT, mark) == sizeof(float));
+  const std::uint64_t v = std::bit_cast<std::uint32_t>(z) |
+                          static_cast<std::uint64_t>(static_cast<std::uint32_t>(mark)) << 32;
+  std::memcpy(static_cast<void*>(&p), &v, sizeof v);
+}
+
+// lower_point for every point of a piece, section `sec` cutting (Edge: it has a cutting
+// edge); points below `skip` and points at the bottom are passed over as the walk does. The
+// same steps as lower_point point by point, with what the move decides taken once and the
+// sums kept in registers: the grid, the flags and the sums come out bit for bit the same.
+template <bool Edge>
+inline bool lower_piece_t(const CutRules& r, TGRID_POINT* pts, int count, const PiecePoints& pp,
+                          float skip, int sec, CutAcc& acc) {
+  const std::uint32_t side_cases =
+      r.side == 1 ? kSideClimbCases : r.side == 2 ? kSideDescendCases : 0u;
+  const std::uint16_t centre_keep =
+      r.clear_centre ? static_cast<std::uint16_t>(~CUT_FLAG_NO_EDGE) : std::uint16_t{0xFFFF};
+  // Without travel the edge length is never checked.
+  const double limit = r.travel ? r.edge_limit : HUGE_VAL;
+  const std::uint16_t add =
+      static_cast<std::uint16_t>(r.add | (Edge ? 0 : static_cast<int>(CUT_FLAG_SHANK)));
+  const std::uint32_t color = r.color[sec];
+  const float bottom = r.bottom;
+  const std::int32_t line = r.line;
+  std::uint16_t flags = 0;
+  float sum = acc.depth_sum, max_cut = acc.max_cut[sec], max_excess = acc.max_excess[sec];
+  bool lowered = false;
+  for (int i = 0; i < count; ++i) {
+    TGRID_POINT& p = pts[i];
+    const float z = p.z;
+    if (z < skip || p.mark == GRID_MARK_BOTTOM) continue;
+    const double h = pp.h[i];
+    if (!(std::isfinite(h) && h < z)) continue;
+    const float nz = static_cast<float>(h);
+    const double depth = static_cast<double>(z) - nz;
+    if (!(depth >= 0.001)) continue;
+    const float fd = static_cast<float>(depth);
+    std::uint16_t f = static_cast<std::uint16_t>((pp.centre[i] & centre_keep) | add |
+                                                 (((side_cases >> pp.kase[i]) & 1u) << 5));
+    if constexpr (Edge) {
+      if (static_cast<double>(z) - pp.tip[i] > limit) {
+        f |= CUT_FLAG_EDGE_SHORT;
+        if (fd > max_excess) max_excess = fd;
+      }
+      if (fd > max_cut) max_cut = fd;
+    } else {
+      if (fd > max_excess) max_excess = fd;
+    }
+    flags |= f;
+    sum += fd;
+    lowered = true;
+    if (!is_collision_point(p)) {
+      std::uint32_t rgba = color;
+      std::int32_t mark = GRID_MARK_BOTTOM;
+      if (f != CUT_FLAG_CUT) {
+        TGRID_POINT e;
+        e.col[0] = 255;
+        e.col[1] = 1;
+        e.col[2] = 1;
+        e.col[3] = static_cast<std::uint8_t>(f & 0xFF);
+        rgba = e.rgba;
+        mark = line;
+      }
+      if (bottom >= nz) {
+        store_z_mark(p, std::min(z, bottom), mark);
+      } else {
+        store_z_mark(p, nz, line);
+      }
+      p.rgba = rgba;
+    } else {
+      p.z = std::min(z, std::max(bottom, nz));
+    }
+  }
+  acc.flags |= flags;
+  acc.depth_sum = sum;
+  acc.max_cut[sec] = max_cut;
+  acc.max_excess[sec] = max_excess;
+  return lowered;
+}
+
+inline bool lower_piece(const CutRules& r, TGRID_POINT* pts, int count, const PiecePoints& pp,
+                        float skip, int sec, CutAcc& acc) {
+  return r.edge[sec] ? lower_piece_t<true>(r, pts, count, pp, skip, sec, acc)
+                     : lower_piece_t<false>(r, pts, count, pp, skip, sec, acc);
+}
+
+// True when every point that section `sec` cuts in a piece gets the same flags: the move
+// sets no side flag, the section has no centre zone, and no point of the piece (none is
+// above `zmax`) can lie deeper under the tool than its cutting edge reaches (no tip is below
+// `tip_floor`).
+inline bool piece_uniform(const CutRules& r, const SecGeom& t, int sec, float zmax,
+                          double tip_floor) {
+  if (r.side != 0 || t.centre_r2 > 0) return false;
+  return !r.edge[sec] || !r.travel || static_cast<double>(zmax) - tip_floor <= r.edge_limit;
+}
+
+// lower_piece for a piece where piece_uniform holds: the points need only their heights,
+// and every cut point gets the same flags, colour and mark.
+template <bool Edge>
+inline bool lower_piece_uniform_t(const CutRules& r, TGRID_POINT* pts, int count,
+                                  const double* hs, float skip, int sec, CutAcc& acc) {
+  const std::uint16_t f =
+      static_cast<std::uint16_t>(r.add | (Edge ? 0 : static_cast<int>(CUT_FLAG_SHANK)));
+  std::uint32_t rgba = r.color[sec];
+  std::int32_t clean_mark = GRID_MARK_BOTTOM;
+  if (f != CUT_FLAG_CUT) {
+    TGRID_POINT e;
+    e.col[0] = 255;
+    e.col[1] = 1;
+    e.col[2] = 1;
+    e.col[3] = static_cast<std::uint8_t>(f & 0xFF);
+    rgba = e.rgba;
+    clean_mark = r.line;
+  }
+  const float bottom = r.bottom;
+  const std::int32_t line = r.line;
+  float sum = acc.depth_sum, max_depth = Edge ? acc.max_cut[sec] : acc.max_excess[sec];
+  bool lowered = false;
+  for (int i = 0; i < count; ++i) {
+    TGRID_POINT& p = pts[i];
+    const float z = p.z;
+    if (z < skip || p.mark == GRID_MARK_BOTTOM) continue;
+    const double h = hs[i];
+    if (!(std::isfinite(h) && h < z)) continue;
+    const float nz = static_cast<float>(h);
+    const double depth = static_cast<double>(z) - nz;
+    if (!(depth >= 0.001)) continue;
+    const float fd = static_cast<float>(depth);
+    if (fd > max_depth) max_depth = fd;
+    sum += fd;
+    lowered = true;
+    if (!is_collision_point(p)) {
+      if (bottom >= nz)
+        store_z_mark(p, std::min(z, bottom), clean_mark);
+      else
+        store_z_mark(p, nz, line);
+      p.rgba = rgba;
+    } else {
+      p.z = std::min(z, std::max(bottom, nz));
+    }
+  }
+  if (lowered) acc.flags |= f;
+  acc.depth_sum = sum;
+  (Edge ? acc.max_cut[sec] : acc.max_excess[sec]) = max_depth;
+  return lowered;
+}
+
+inline bool lower_piece_uniform(const CutRules& r, TGRID_POINT* pts, int count,
+                                const double* hs, float skip, int sec, CutAcc& acc) {
+  return r.edge[sec] ? lower_piece_uniform_t<true>(r, pts, count, hs, skip, sec, acc)
+                     : lower_piece_uniform_t<false>(r, pts, count, hs, skip, sec, acc);
+}
+
 // The poll of Check_Cut_Abort, after its count-down has run out.
 void poll_cut_abort(Tmat& m);
 
@@ -304,9 +477,11 @@ inline void refresh_tile(TWORK_DATA& w, int tx, int ty) {
 // Walks the index box m.box of work w. `rows(iy, Y, lo[2], hi[2])` gives up to two column
 // spans of row iy (fast walk only); `visit(ix, Y, point, rules, acc)` handles a point that
 // may be cut (Y is the row's coordinate) and returns true when it lowered it, through
-// lower_point(rules, p, c, acc). A visit that has `piece(x0, x1, Y)` is told each piece of
-// a row (points x0..x1, at most one tile) before its points, to work out ahead what they
-// need. `lowest` is the lowest tool surface height.
+// lower_point(rules, p, c, acc). A visit that has `cut_piece(row, x0, x1, Y, skip, zmax,
+// rules, acc)` cuts each piece of a row (points x0..x1, at most one tile, none above zmax)
+// itself instead, passing over the points below `skip` and at the bottom; it returns true
+// when it lowered a point.
+// `lowest` is the lowest tool surface height.
 //
 // The rows are taken in bands of one tile row (32 rows), each with its own sums; the bands'
 // sums are added in band order, so the result is the same whether the bands run one after
@@ -380,11 +555,12 @@ void walk(Tmat& m, TWORK_DATA& w, double lowest, Rows&& rows, Visit&& visit) {
         for (int x0 = sp.lo[s]; x0 <= hi;) {
           const int tx = x0 >> WORK_TILE_SHIFT;
           const int x1 = std::min(hi, ((tx + 1) << WORK_TILE_SHIFT) - 1);
+          // No point of the piece lies above this.
+          float zmax = HUGE_VALF;
           if (tiles) {
             if (row_epoch[tx] != 0 && row_epoch[tx] != epoch) refresh_tile(w, tx, ty);
-            if (static_cast<double>(w.tile_max[static_cast<std::size_t>(ty) * w.tiles_x + tx]) -
-                    floor_z <
-                kSkipDepth) {
+            zmax = w.tile_max[static_cast<std::size_t>(ty) * w.tiles_x + tx];
+            if (static_cast<double>(zmax) - floor_z < kSkipDepth) {
               x0 = x1 + 1;
               continue;
             }
@@ -398,12 +574,15 @@ void walk(Tmat& m, TWORK_DATA& w, double lowest, Rows&& rows, Visit&& visit) {
           // The next piece's cache lines (the hardware stops at the ends of pages).
           for (int k = x1 + 1; k <= std::min(hi, x1 + WORK_TILE); k += 5)
             __builtin_prefetch(&row[k], 1);
-          if constexpr (requires { vis.piece(x0, x1, Y); }) vis.piece(x0, x1, Y);
-          for (int ix = x0; ix <= x1; ++ix) {
-            TGRID_POINT& p = row[ix];
-            if (p.z < skip) continue;
-            if (p.mark == GRID_MARK_BOTTOM) continue;
-            lowered |= vis(ix, Y, p, rl, acc);
+          if constexpr (requires { vis.cut_piece(row, x0, x1, Y, skip, zmax, rl, acc); }) {
+            lowered = vis.cut_piece(row, x0, x1, Y, skip, zmax, rl, acc);
+          } else {
+            for (int ix = x0; ix <= x1; ++ix) {
+              TGRID_POINT& p = row[ix];
+              if (p.z < skip) continue;
+              if (p.mark == GRID_MARK_BOTTOM) continue;
+              lowered |= vis(ix, Y, p, rl, acc);
+            }
           }
           if (lowered && tiles) row_epoch[tx] = epoch;
           if (lowered && row_rev) row_rev[tx] = rev;

@@ -178,11 +178,13 @@ TEST(Cutting, FastWalkEqualsPlainWalk) {
       add_work(*m, 0, 200, 160, {0, 0, -4}, {20, 16, 0});
       add_work(*m, 1, 37, 41, {5, 2, -2}, {15, 13, 0.2f});
       set_tool(*m, shape);
-      m->tpm[0].oblique_restricted = 1;
     }
     const auto moves = random_moves(rng, 30);
     for (std::size_t i = 0; i < moves.size(); ++i) {
       for (Tmat* m : {fast.get(), plain.get()}) {
+        // With and without the side check, and an edge long enough or not.
+        m->tpm[0].oblique_restricted = i % 4 < 2 ? 1 : 0;
+        m->tpm[0].tool_edge_len = i % 2 ? 10.0f : 1.5f;
         CUT_LINE_ALL_WORK(*m, static_cast<int>(i) + 10, static_cast<int>(i % 7), moves[i].a,
                           moves[i].b);
         const VEC3 c{10, 8, moves[i].a.z};
