@@ -66,8 +66,8 @@ void register_tool_setting_commands(TVLM_command_table& t, TSession& s, TVLM_ui&
 }
 
 void TVLM_tool_setting_windows::Lazy::load(const TTOOL_HOLDER_tmp& m, const std::string& caption,
-                                           const std::string& nc_name, bool magazine_file,
-                                           int mode) {
+                                           const std::filesystem::path& nc_name,
+                                           bool magazine_file, int mode) {
   w_.cutter_set_win().load(m, caption, nc_name, magazine_file, mode);
 }
 void TVLM_tool_setting_windows::Lazy::select_tool(int t) { w_.cutter_set_win().select_tool(t); }

@@ -32,8 +32,8 @@ class TVLM_tool_setting_windows {
   class Lazy : public Ttool_settings_window {
    public:
     explicit Lazy(TVLM_tool_setting_windows& w) : w_(w) {}
-    void load(const TTOOL_HOLDER_tmp& m, const std::string& caption, const std::string& nc_name,
-              bool magazine_file, int mode) override;
+    void load(const TTOOL_HOLDER_tmp& m, const std::string& caption,
+              const std::filesystem::path& nc_name, bool magazine_file, int mode) override;
     void select_tool(int t) override;
     bool run() override;
     bool show_TOOL_LIST(int mode) override;

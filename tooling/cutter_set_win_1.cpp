@@ -431,7 +431,7 @@ int* Tcutter_set_win::color_field(int tag) {
 }
 
 void Tcutter_set_win::load(const TTOOL_HOLDER_tmp& m, const std::string& caption,
-                           const std::string& nc_name, bool magazine_file, int mode) {
+                           const std::filesystem::path& nc_name, bool magazine_file, int mode) {
   *mag_ = m;
   if (mag_->used() == 0) {
     mag_->count = 1;
@@ -845,8 +845,8 @@ bool Tcutter_set_win::show_TOOL_LIST(int mode) {
   for (int k = 0; k < mag_->used(); ++k) mag_->slot[k].tool_set = mag_->slot[k].holder_set = 0;
   TTOOL_HOLDER_tmp shown = *mag_;
   int got = -1;
-  const int answer = run_list(shown, mode, magazine_file_, mode == 1, selected_slot(), nc_name_,
-                              from_qstring(windowTitle()), got, nullptr);
+  const int answer = run_list(shown, mode, magazine_file_, mode == 1, selected_slot(),
+                              path_text(nc_name_), from_qstring(windowTitle()), got, nullptr);
   const bool yes = mode == 51 ? answer == plat::IDYES : answer == plat::IDOK;
   const int picked = valid_slot_index(mag_->used(), got);
   if (mode == 1 && yes) {
@@ -927,6 +927,5 @@ void Tcutter_set_win::menu_print_outClick() {
 
 void Tcutter_set_win::write_TB_tool_data() {
   get_status();
-  // The name is CP932; the file system takes it as UTF-8.
-  ::write_TB_tool_data(*mag_, std::filesystem::path(plat::cp932_to_utf8(nc_name_)));
+  ::write_TB_tool_data(*mag_, nc_name_);
 }

@@ -38,8 +38,8 @@ class Tcutter_set_win : public QDialog, public Ttool_settings_window {
   ~Tcutter_set_win() override;
 
   // Ttool_settings_window
-  void load(const TTOOL_HOLDER_tmp& m, const std::string& caption, const std::string& nc_name,
-            bool magazine_file, int mode) override;
+  void load(const TTOOL_HOLDER_tmp& m, const std::string& caption,
+            const std::filesystem::path& nc_name, bool magazine_file, int mode) override;
   void select_tool(int t) override;
   bool run() override;
   bool show_TOOL_LIST(int mode) override;
@@ -106,7 +106,7 @@ class Tcutter_set_win : public QDialog, public Ttool_settings_window {
   THOLDER holder_;
   Tdisp_status disp_;
   TG2 g2_;
-  std::string nc_name_;
+  std::filesystem::path nc_name_;  // native
   bool magazine_file_ = false;
   int mode_ = 0;
   bool ready_ = false;

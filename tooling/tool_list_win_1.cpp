@@ -360,7 +360,10 @@ void TTOOL_LIST_win::FormShow() {
     deb_log(err);
   }
   if (!m_.caption.empty()) setWindowTitle(plat::to_qstring(m_.caption));
-  if (const NCD_DATA* d = host_.program()) program_ = tool_list_program_of(*d);
+  if (const NCD_DATA* d = host_.program()) {
+    program_ = tool_list_program_of(*d);
+    program_.nc_file = host_.nc_path();
+  }
   tool_list_show_options(m_, o_);
   settings_.T_SET_DB_CHK = 0;
   settings_.T_SET_ROTATE = 0;

@@ -102,10 +102,8 @@ void visible_TOOL_HOLDER_SET(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
   auto m = std::make_unique<TTOOL_HOLDER_tmp>();
   if (!kougu_list_up(s, ui, *m)) return;
   const std::string caption = program_caption(s);
-  const std::string nc_name =
-      s.file.path.empty() ? std::string() : plat::utf8_to_cp932(s.file.path.filename().string());
   hand_TOOL_LIST_settings(s, w);
-  w.load(*m, caption, nc_name, false, mode);
+  w.load(*m, caption, s.file.path.filename(), false, mode);
   if (s.nc().run.th.T >= 0) w.select_tool(s.nc().run.th.T);
   if (mode == 51 && !w.show_TOOL_LIST(51)) {
     take_TOOL_LIST_settings(s.disp, w.settings(), true);
@@ -166,8 +164,8 @@ void MainMenu_setup_magazine(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
     return;
   }
   hand_TOOL_LIST_settings(s, w);
-  w.load(*lib.m, "setup magazin : " + path_text(lib.path.filename()),
-         plat::utf8_to_cp932(lib.path.filename().string()), true, mode);
+  w.load(*lib.m, "setup magazin : " + path_text(lib.path.filename()), lib.path.filename(), true,
+         mode);
   if (w.run()) {
     *lib.m = w.magazine();
     rewrite_tool_library(lib);

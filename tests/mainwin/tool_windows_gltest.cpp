@@ -314,16 +314,18 @@ TEST(VelmorToolWindows, TheSetUpStoresTheToolsTheListExportsThePathsAndTabulonRe
 
 // The export's question about the works, during the busy export, is a real box answered
 // through its window: Cancel writes nothing, OK writes the pages into the folder named after
-// the program, whose name has characters with a "\\" as their second byte.
+// the program, whose name has characters with a "\\" as their second byte, or one that
+// Shift-JIS cannot hold. The companion's tool data file is named after the program too.
 TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProgramsFolder) {
   using testing_support::BoxAnswer;
-  testing_support::TempDir prog, desk, work;
   const fs::path cwd = fs::current_path();
-  plat::set_data_folder(prog.path());
-  plat::set_desktop_folder(desk.path());
-  const fs::path nc = work.path() / u8"ソース.NC";
-  fs::copy_file(samples() / "SAMPLE01.NC", nc);
-  {
+  for (const fs::path stem : {fs::path(u8"ソース"), fs::path(u8"caf\u00E9")}) {
+    SCOPED_TRACE(stem.string());
+    testing_support::TempDir prog, desk, work;
+    plat::set_data_folder(prog.path());
+    plat::set_desktop_folder(desk.path());
+    const fs::path nc = work.path() / (stem.native() + ".NC");
+    fs::copy_file(samples() / "SAMPLE01.NC", nc);
     Tvelmor w;
     w.set_start_file(nc);
     w.show();
@@ -353,7 +355,7 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
       ASSERT_TRUE(setup_shown);
       ASSERT_EQ(boxes.shown.size(), 1u);
       EXPECT_TRUE(boxes.all_answered());
-      const fs::path txt = desk.path() / u8"ソース.txt";
+      const fs::path txt = desk.path() / (stem.native() + ".txt");
       EXPECT_TRUE(fs::exists(txt));
       EXPECT_EQ(boxes.shown[0].text, "TABULON 用工具データファイル '" +
                                          plat::utf8_to_cp932(txt.string()) +
@@ -396,7 +398,7 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
       EXPECT_TRUE(boxes.shown[0].busy);
       EXPECT_TRUE(boxes.all_answered());
       EXPECT_EQ(boxes.shown[0].text, "全てのワークを初期状態に戻していいですか？");
-      const fs::path dir = desk.path() / u8"ソース";
+      const fs::path dir = desk.path() / stem;
       EXPECT_EQ(fs::exists(dir / "index.htm"), c.written);
       if (c.written) {
         ASSERT_EQ(boxes.shown.size(), 2u);
@@ -407,12 +409,12 @@ TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProg
       }
       // Nothing else on the desktop: no folder of a part of the name.
       for (const auto& e : fs::directory_iterator(desk.path()))
-        EXPECT_EQ(e.path().filename(), fs::path(u8"ソース")) << e.path();
+        EXPECT_EQ(e.path().filename(), stem) << e.path();
       EXPECT_FALSE(plat::busy());
     }
     w.close();
+    fs::current_path(cwd);  // out of the folders before they go
   }
-  fs::current_path(cwd);
 }
 
 using testing_support::on_modal_of;

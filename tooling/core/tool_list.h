@@ -3,6 +3,7 @@
 // the hit test, the popup's items, the reset of a library slot and the checks of the per-tool
 // copy-out and the tool-check program. The window paints from this model. No Qt.
 #pragma once
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ struct TTOOL_LIST_use {
 // What the list takes from the NC program.
 struct TTOOL_LIST_program {
   std::string nc_file_name;    // the NC file's name (CP932, no folder)
+  std::filesystem::path nc_file;  // the NC file (native), empty without one
   std::string source_name;     // "(VLM SOURCE" name, empty without
   std::string output_name;     // "(VLM OUTPUT" name, empty without
   int size = 0;                // bytes

@@ -48,7 +48,7 @@ struct Ttool_list_html_result {
 };
 
 // The output folder: the desktop plus the NC file's name without its extension, or
-// "no_name".
+// "no_name". Where the program has a file, output_TOOL_LIST_HTML takes that file's own name.
 std::filesystem::path tool_list_html_folder(const std::filesystem::path& desktop,
                                             const std::string& nc_file_name);
 

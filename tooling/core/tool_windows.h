@@ -1,6 +1,7 @@
 // What the main window's commands ask of the tool settings window and the path colour window;
 // the windows in tooling/ implement these, tests fake them. No Qt.
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include "simulation/tool_records.h"
@@ -10,10 +11,11 @@ class Ttool_settings_window {
  public:
   virtual ~Ttool_settings_window() = default;
   // Fills the window: the magazine (one selector item "%3d" per slot, the first selected),
-  // its caption, the NC file name (without folder), the magazine-file flag and the mode
-  // (0 tool set-up, 28/29 magazine files, 51 tool list).
+  // its caption, the NC file's name (native, without folder: the companion's tool data is
+  // named after it), the magazine-file flag and the mode (0 tool set-up, 28/29 magazine
+  // files, 51 tool list).
   virtual void load(const TTOOL_HOLDER_tmp& m, const std::string& caption,
-                    const std::string& nc_name, bool magazine_file, int mode) = 0;
+                    const std::filesystem::path& nc_name, bool magazine_file, int mode) = 0;
   // Selects the slot of tool number t when there is one.
   virtual void select_tool(int t) = 0;
   // Shows the window modally; true on OK.

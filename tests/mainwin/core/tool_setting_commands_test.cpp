@@ -37,7 +37,7 @@ struct FakeUi : TVLM_fake_ui {
 
 // The tool settings window: records what it was given and plays the user's edit.
 struct FakeToolWindow : Ttool_settings_window {
-  void load(const TTOOL_HOLDER_tmp& m, const std::string& c, const std::string& nc, bool mf,
+  void load(const TTOOL_HOLDER_tmp& m, const std::string& c, const fs::path& nc, bool mf,
             int md) override {
     mag = m;
     caption = c;
@@ -55,7 +55,8 @@ struct FakeToolWindow : Ttool_settings_window {
   Tdisp_status& settings() override { return disp; }
   TTOOL_HOLDER_tmp mag;
   Tdisp_status disp;
-  std::string caption, nc_name;
+  std::string caption;
+  fs::path nc_name;
   bool magazine_file = false;
   int mode = -1, selected = -1;
   bool answer = true;
