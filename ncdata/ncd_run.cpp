@@ -587,6 +587,22 @@ void tool_statistics(NCD_DATA& d, int t) {
 
 namespace {
 
+// How many lines from line n on (at most `most`) the count pass only steps over, each one
+// block: lines with an error or a colour, and lines without other words that neither call,
+// return nor end. They are taken in a stretch rather than a step each.
+int plain_lines(const NCD_DATA& d, int n, int most) {
+  const int end = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(n) + most, d.line_count));
+  int k = n;
+  while (k < end) {
+    const NCD_LINE& ln = d.line(k);
+    const bool skipped = (ln.status & (kErrBit | NCD_ST_COLOUR)) != 0;
+    const bool plain = !(ln.status & NCD_ST_END_FIELD) && !(ln.flags & NCD_WF_OTHER);
+    if (!skipped && !plain) break;
+    ++k;
+  }
+  return k - n;
+}
+
 void build_summary(NCD_DATA& d) {
   NCD_RUN& r = d.run;
   const NCD_TOTALS& t = r.st.totals;
@@ -623,6 +639,13 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
   cs.next_line = start_line;
   std::int64_t count = 0;
   while (cs.status != kErrBit && cs.next_line < d.line_count && count < cap && !escape.stop()) {
+    const int plain = plain_lines(d, cs.next_line,
+                                  static_cast<int>(std::min<std::int64_t>(cap - count, 4096)));
+    if (plain > 0) {
+      cs.next_line += plain;
+      count += plain;
+      continue;
+    }
     Count_NCD_blocks(d, cs);
     ++count;
   }
