@@ -8,6 +8,21 @@ namespace {
 
 inline double sq(double v) { return v * v; }
 
+#ifdef __SSE2__
+// Two points at a time: the same operations on each as the scalar code, so the same values.
+inline __m128d splat(double v) { return _mm_set1_pd(v); }
+// Two lattice X values (floats) as doubles.
+inline __m128d load_x2(const float* p) {
+  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
+// Safe_Sqrt of both: the maximum takes the second operand for -0 and NaN.
+inline __m128d safe_sqrt2(__m128d v) { return _mm_sqrt_pd(_mm_max_pd(v, _mm_setzero_pd())); }
+// a where the mask is set, else b.
+inline __m128d pick2(__m128d mask, __m128d a, __m128d b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+#endif
+
 // Per-sweep constants of a linear move.
 struct Move {
   double ax, ay, az;
@@ -292,7 +307,33 @@ struct LevelPiece {
     const double z0 = t.ref_z + mv.az;
     const float tip = static_cast<float>(mv.az);
     const bool skip_flat = mv.skip && T == TPM_FLAT;
-    for (int i = 0; i < count; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    if constexpr (!Full) {
+      const __m128d ax = splat(mv.ax), cs = splat(mv.cs), sn = splat(mv.sn);
+      const __m128d ysn = splat(Y * mv.sn), ycs = splat(Y * mv.cs), L = splat(mv.L);
+      const __m128d zero = _mm_setzero_pd(), huge = splat(HUGE_VAL), AR2 = splat(t.AR2);
+      const __m128d BR2 = splat(t.BR2), FR2 = splat(t.FR2), z0v = splat(z0);
+      const __m128d z0br = splat(z0 + t.BR);
+      const __m128d skip = mv.skip ? _mm_cmpeq_pd(zero, zero) : zero;
+      for (; i + 2 <= count; i += 2) {
+        const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
+        const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
+        const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
+        const __m128d q = _mm_mul_pd(v, v), d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
+        const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
+        const __m128d dist = pick2(_mm_cmple_pd(u, zero), d2, pick2(_mm_cmplt_pd(u, L), q, e2));
+        __m128d skipped = _mm_cmpngt_pd(u, zero);
+        if constexpr (T == TPM_FLAT) skipped = _mm_or_pd(skipped, _mm_cmplt_pd(d2, FR2));
+        skipped = _mm_and_pd(skipped, skip);
+        const __m128d covered = _mm_andnot_pd(skipped, _mm_cmpnlt_pd(AR2, dist));
+        const __m128d h = T == TPM_BALL ? _mm_sub_pd(z0br, safe_sqrt2(_mm_sub_pd(BR2, dist))) : z0v;
+        _mm_storeu_pd(pp.h + i, pick2(covered, h, huge));
+      }
+    }
+#endif
+    const int first = i;  // the points the pairs left
+    for (; i < count; ++i) {
       const double X = xs[x0 + i] - mv.ax;
       const double u = X * mv.cs - Y * mv.sn, v = Y * mv.cs + X * mv.sn;
       const double q = v * v, d2 = u * u + q;
@@ -315,8 +356,8 @@ struct LevelPiece {
       }
     }
     if constexpr (T == TPM_BALL) {
-      Safe_Sqrt_n(root, count);
-      for (int i = 0; i < count; ++i) pp.h[i] = miss[i] ? HUGE_VAL : z0 + t.BR - root[i];
+      Safe_Sqrt_n(root + first, count - first);
+      for (int j = first; j < count; ++j) pp.h[j] = miss[j] ? HUGE_VAL : z0 + t.BR - root[j];
     }
   }
 };
@@ -415,8 +456,89 @@ struct ObliqueVisit {
   void piece(int x0, int x1, double Yrow)
     requires kAhead
   {
-    const cutwalk::SecGeom& t = g[0];
     const int count = x1 - x0 + 1;
+    const int done = Full ? 0 : pairs(x0, count, Yrow);
+    if (done < count) scalar<Full>(x0 + done, count - done, Yrow, done);
+  }
+
+#ifdef __SSE2__
+  // The heights of the pairs of points of a piece, two at a time; returns how many were done.
+  int pairs(int x0, int count, double Yrow)
+    requires kAhead
+  {
+    const cutwalk::SecGeom& t = g[0];
+    const double Y = Yrow - mv.ay;
+    const double z0 = t.ref_z + mv.az;
+    const __m128d ax = splat(mv.ax), cs = splat(mv.cs), sn = splat(mv.sn);
+    const __m128d ysn = splat(Y * mv.sn), ycs = splat(Y * mv.cs), L = splat(mv.L);
+    const __m128d zero = _mm_setzero_pd(), huge = splat(HUGE_VAL), AR2 = splat(t.AR2);
+    const __m128d k = splat(mv.k);
+    int i = 0;
+    if constexpr (T == TPM_FLAT) {
+      const __m128d FR2 = splat(t.FR2), z0v = splat(z0);
+      // Standing at the start of the move, unless the start is skipped.
+      const __m128d stand = mv.skip ? huge : z0v;
+      for (; i + 2 <= count; i += 2) {
+        const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
+        const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
+        const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
+        const __m128d q = _mm_mul_pd(v, v), d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
+        const __m128d root = safe_sqrt2(_mm_sub_pd(FR2, q));
+        const __m128d side = _mm_cmpgt_pd(u, zero), end = _mm_cmpnlt_pd(u, L);
+        const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
+        const __m128d dist = pick2(side, pick2(end, e2, q), d2);
+        const __m128d covered = _mm_cmpnlt_pd(AR2, dist);
+        const __m128d ride = _mm_and_pd(side, _mm_cmpgt_pd(d2, FR2));
+        const __m128d h_ride = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(u, root), k), z0v);
+        _mm_storeu_pd(pp.h + i, pick2(covered, pick2(ride, h_ride, stand), huge));
+      }
+      return i;
+    }
+    const __m128d BR2 = splat(t.BR2), s = splat(t.slope_sin), z0br = splat(z0 + t.BR);
+    const __m128d dz = splat(mv.dz), skip = mv.skip ? _mm_cmpeq_pd(zero, zero) : zero;
+    for (; i + 2 <= count; i += 2) {
+      const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
+      const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
+      const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
+      const __m128d q = _mm_mul_pd(v, v), d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
+      const __m128d w = _mm_mul_pd(safe_sqrt2(_mm_sub_pd(BR2, q)), s);
+      const __m128d r2 = safe_sqrt2(_mm_sub_pd(_mm_sub_pd(BR2, _mm_mul_pd(w, w)), q));
+      const __m128d side = _mm_cmpgt_pd(u, zero), end = _mm_cmpnlt_pd(u, L);
+      const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
+      const __m128d dist = pick2(end, e2, q);
+      const __m128d cov = _mm_and_pd(side, _mm_cmpnlt_pd(AR2, dist));
+      const __m128d past = _mm_and_pd(cov, _mm_cmpgt_pd(u, w));
+      // Riding up the move (case 12), or past its upper end the sphere standing there (13).
+      __m128d h = _mm_add_pd(_mm_sub_pd(z0br, r2), _mm_mul_pd(_mm_sub_pd(u, w), k));
+      const __m128d beyond = _mm_and_pd(past, _mm_and_pd(end, _mm_cmpgt_pd(ul, w)));
+      if (_mm_movemask_pd(beyond)) {
+        const __m128d h13 = _mm_add_pd(_mm_sub_pd(z0br, safe_sqrt2(_mm_sub_pd(BR2, e2))), dz);
+        h = pick2(beyond, h13, h);
+      }
+      h = pick2(past, h, huge);
+      // The sphere of the tool standing at the start (case 9): on the side before the
+      // contact offset, and in the start zone.
+      const __m128d at_a = _mm_andnot_pd(
+          skip, _mm_or_pd(_mm_andnot_pd(past, cov),
+                          _mm_andnot_pd(side, _mm_cmpnlt_pd(AR2, d2))));
+      if (_mm_movemask_pd(at_a)) {
+        const __m128d h9 = _mm_sub_pd(z0br, safe_sqrt2(_mm_sub_pd(BR2, d2)));
+        h = pick2(at_a, h9, h);
+      }
+      _mm_storeu_pd(pp.h + i, h);
+    }
+    return i;
+  }
+#else
+  int pairs(int, int, double) { return 0; }
+#endif
+
+  // The point by point part of piece: `count` points from x0, stored from index `at`.
+  template <bool Full>
+  void scalar(int x0, int count, double Yrow, int at)
+    requires kAhead
+  {
+    const cutwalk::SecGeom& t = g[0];
     const double Y = Yrow - mv.ay;
     for (int i = 0; i < count; ++i) {
       const double X = xs[x0 + i] - mv.ax;
@@ -451,11 +573,11 @@ struct ObliqueVisit {
         const bool stand = !ride && !mv.skip;
         const double off = u - root[i];
         const double h_ride = off * mv.k + z0, tip_ride = tip_at(mv, off);
-        pp.h[i] = !covered ? HUGE_VAL : ride ? h_ride : stand ? z0 : HUGE_VAL;
+        pp.h[at + i] = !covered ? HUGE_VAL : ride ? h_ride : stand ? z0 : HUGE_VAL;
         if constexpr (Full) {
-          pp.tip[i] = static_cast<float>(covered && ride ? tip_ride : mv.az);
-          pp.kase[i] = static_cast<std::uint8_t>(!covered ? 0 : ride ? 7 : stand ? 1 : 0);
-          pp.centre[i] = centre_flag(t, 0, d2, dist);
+          pp.tip[at + i] = static_cast<float>(covered && ride ? tip_ride : mv.az);
+          pp.kase[at + i] = static_cast<std::uint8_t>(!covered ? 0 : ride ? 7 : stand ? 1 : 0);
+          pp.centre[at + i] = centre_flag(t, 0, d2, dist);
         }
       }
       return;
@@ -491,11 +613,11 @@ struct ObliqueVisit {
         // The tool standing at the start of the move.
         h = cutwalk::cap_height<T>(t, z0, d2, false, kase);
       }
-      pp.h[i] = h;
+      pp.h[at + i] = h;
       if constexpr (Full) {
-        pp.tip[i] = static_cast<float>(tip);
-        pp.kase[i] = static_cast<std::uint8_t>(kase);
-        pp.centre[i] = centre_flag(t, 0, d2, zone_d2);
+        pp.tip[at + i] = static_cast<float>(tip);
+        pp.kase[at + i] = static_cast<std::uint8_t>(kase);
+        pp.centre[at + i] = centre_flag(t, 0, d2, zone_d2);
       }
     }
   }
