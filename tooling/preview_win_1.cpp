@@ -29,6 +29,7 @@
 #include <filesystem>
 
 #include "common/ats_func.h"
+#include "common/text_file.h"
 #include "common/widgets/paint_panel.h"
 #include "platform/core/cp932.h"
 #include "platform/core/file_write.h"
@@ -434,9 +435,8 @@ void TPREVIEW_win::chk_whiteClick(int tag) {
   }
 }
 
-bool TPREVIEW_win::write_output(const std::string& name, const QByteArray& bytes) {
-  const std::filesystem::path target =
-      plat::desktop_folder() / std::filesystem::path(plat::cp932_to_utf8(name));
+bool TPREVIEW_win::write_output(const std::filesystem::path& name, const QByteArray& bytes) {
+  const std::filesystem::path target = plat::desktop_folder() / name;
   std::string err;
   if (!bytes.isEmpty() &&
       plat::write_file_replacing(target, std::string_view(bytes.constData(),
@@ -445,8 +445,8 @@ bool TPREVIEW_win::write_output(const std::string& name, const QByteArray& bytes
     return true;
   if (bytes.isEmpty()) err = "encoder";
   setWindowTitle(caption_);
-  plat::message_box(name + " を書き込めませんでした。\r\n" + plat::utf8_to_cp932(err), "velmor",
-                    plat::MB_OK | plat::MB_ICONSTOP);
+  plat::message_box(path_text(name) + " を書き込めませんでした。\r\n" + plat::utf8_to_cp932(err),
+                    "velmor", plat::MB_OK | plat::MB_ICONSTOP);
   return false;
 }
 
@@ -454,53 +454,53 @@ void TPREVIEW_win::print_btnClick(int tag) {
   const int w = std::clamp(edit_value(X_size, saved_w_), kSize_min, kSize_max);
   const int h = std::clamp(edit_value(Y_size, saved_h_), kSize_min, kSize_max);
   const int tool_no = tool_ ? tool_->tool.T_number : 0;
-  const std::string nc = host_.nc_file_name();
+  const std::filesystem::path nc = host_.nc_path();
   auto name_of = [&](const char* tool_ext, const char* view_ext) {
-    return preview_output_name(mode_, nc, tool_no, mode_ >= 0 ? tool_ext : view_ext);
+    return preview_output_file(mode_, nc, tool_no, mode_ >= 0 ? tool_ext : view_ext);
   };
-  auto done = [this](const std::string& name) {
-    setWindowTitle(plat::to_qstring(name + " をデスクトップに出力しました"));
+  auto title = [this](const std::filesystem::path& name, const char* what) {
+    setWindowTitle(plat::path_to_qstring(name) + q(what));
   };
   switch (tag) {
     case 1:
       print_picture();
       break;
     case 2: {
-      const std::string name = name_of(".bmp", ".bmp");
-      setWindowTitle(plat::to_qstring(name + " をデスクトップに出力"));
+      const std::filesystem::path name = name_of(".bmp", ".bmp");
+      title(name, " をデスクトップに出力");
       if (write_output(name, bmp_bytes(render_G2_canvas(picture_canvas(w, h, false), w, h))))
-        done(name);
+        title(name, " をデスクトップに出力しました");
       break;
     }
     case 3: {
-      const std::string name = name_of(".jpg", ".jpg");
-      setWindowTitle(plat::to_qstring(name + " をデスクトップに出力中"));
+      const std::filesystem::path name = name_of(".jpg", ".jpg");
+      title(name, " をデスクトップに出力中");
       const QImage img = render_G2_canvas(picture_canvas(w, h, false), w, h);
       if (write_output(name, jpeg_bytes(img, 10 * jpeg_step_, chk_gray_scale->isChecked(),
                                         chk_progressive->isChecked())))
-        done(name);
+        title(name, " をデスクトップに出力しました");
       break;
     }
     case 4: {
       if (mode_ < 0) break;
-      const std::string name = name_of(".emf", ".emf");
-      setWindowTitle(plat::to_qstring(name + " をデスクトップに出力中"));
+      const std::filesystem::path name = name_of(".emf", ".emf");
+      title(name, " をデスクトップに出力中");
       const std::string emf = emf_from_canvas(picture_canvas(w, h, false), w, h);
       if (write_output(name, QByteArray(emf.data(), static_cast<qsizetype>(emf.size()))))
-        done(name);
+        title(name, " をデスクトップに出力しました");
       break;
     }
     case 5: {
       if (mode_ < 0) break;
-      const std::string name = name_of(".dxf", ".dxf");
-      setWindowTitle(plat::to_qstring(name + " をデスクトップに出力中"));
+      const std::filesystem::path name = name_of(".dxf", ".dxf");
+      title(name, " をデスクトップに出力中");
       {
         TG2_capture_scope capture(g_);
         picture_canvas(w, h, chk_white->isChecked());
       }
       const std::string dxf = G2_DXF_file_text(g_.dxf_text);
       if (write_output(name, QByteArray(dxf.data(), static_cast<qsizetype>(dxf.size()))))
-        done(name);
+        title(name, " をデスクトップに出力しました");
       break;
     }
     case 7:

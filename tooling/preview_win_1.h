@@ -76,7 +76,7 @@ class TPREVIEW_win : public QDialog {
   void rerender();
   int edit_value(QLineEdit* e, int fallback) const;
   TPreview_picture picture_source(int width, int height, bool force_white);
-  bool write_output(const std::string& name, const QByteArray& bytes);
+  bool write_output(const std::filesystem::path& name, const QByteArray& bytes);
   void print_picture();
 
   Ttooling_host& host_;

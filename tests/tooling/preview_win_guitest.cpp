@@ -32,9 +32,11 @@ using testing_support::TempDir;
 class FakeHost : public Ttooling_host {
  public:
   std::string nc = "/home/u/SAMPLE01.NC";
+  std::filesystem::path file = "/home/u/SAMPLE01.NC";
   bool is_busy = false;
   int renders = 0;
   std::string nc_file_name() const override { return nc; }
+  std::filesystem::path nc_path() const override { return file; }
   std::string file_line() const override { return "SAMPLE01.NC  1234 bytes"; }
   bool busy() const override { return is_busy; }
   std::shared_ptr<const TG2_picture> render_view(int w, int h, bool) override {
@@ -240,6 +242,12 @@ TEST(Preview, OutputNamesOfBothModes) {
     f.win->print_btnClick(3);
     EXPECT_FALSE(f.file("SAMPLE01.bmp").empty());
     EXPECT_FALSE(f.file("SAMPLE01.jpg").empty());
+    // A program named outside Shift-JIS: its own name.
+    f.host.file = "/home/u/caf\xC3\xA9.NC";
+    f.win->print_btnClick(2);
+    EXPECT_FALSE(f.file("caf\xC3\xA9.bmp").empty());
+    EXPECT_EQ(f.win->windowTitle(), QString::fromUtf8("caf\xC3\xA9.bmp") +
+                                        plat::to_qstring(" をデスクトップに出力しました"));
     // No EMF or DXF of the 3D view.
     EXPECT_FALSE(f.action("META_BTN")->isVisible());
     EXPECT_FALSE(f.action("DXF_BTN")->isVisible());
@@ -249,6 +257,7 @@ TEST(Preview, OutputNamesOfBothModes) {
   {
     Fixture f(0);
     f.host.nc.clear();
+    f.host.file.clear();
     f.win->print_btnClick(4);
     f.win->print_btnClick(5);
     const std::string emf = f.file("no-name-T5.emf");

@@ -21,21 +21,13 @@ std::string preview_nc_name(const std::string& nc_path) {
   return std::string(plat::sjis_file_name(nc_path));
 }
 
-std::string preview_output_name(int mode, const std::string& nc_path, int tool_number,
-                                const std::string& ext) {
-  std::string name = preview_nc_name(nc_path);
+std::filesystem::path preview_output_file(int mode, const std::filesystem::path& nc_file,
+                                          int tool_number, const std::string& ext) {
+  std::string name = nc_file.filename().native();
   if (name.empty()) name = "no-name";
-  // The extension starts at the last "." of the name (none in a name without one).
-  std::size_t dot = std::string::npos;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (is_SJIS_lead_byte(c) && i + 1 < name.size()) {
-      i += 2;
-      continue;
-    }
-    if (c == '.') dot = i;
-    ++i;
-  }
+  // The extension starts at the last "." of the name (none in a name without one); no byte
+  // of a UTF-8 character is a ".".
+  const std::size_t dot = name.rfind('.');
   const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   if (mode >= 0) return base + "-T" + std::to_string(tool_number) + ext;
   return base + ext;

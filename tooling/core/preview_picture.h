@@ -2,6 +2,7 @@
 // main window's 3D view rendered off-screen) and a footer, as one canvas list; and the names
 // of the files the preview writes. No Qt.
 #pragma once
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -59,7 +60,9 @@ void Draw_preview(TG2& g, TG2_canvas& c, const TPreview_picture& pic, int width,
 
 // The NC file's name without its folder.
 std::string preview_nc_name(const std::string& nc_path);
-// "SAMPLE01-T5.bmp" (mode >= 0) or "SAMPLE01.bmp" (mode -1, the extension replaced); "no-name"
-// stands for a missing NC name. `ext` includes the dot.
-std::string preview_output_name(int mode, const std::string& nc_path, int tool_number,
-                                const std::string& ext);
+// The file written on the desktop for the NC file `nc_file` (native): "SAMPLE01-T5.bmp"
+// (mode >= 0) or "SAMPLE01.bmp" (mode -1, the extension replaced), in the file system's own
+// spelling of the program's name; "no-name" stands for a program without a file. `ext`
+// includes the dot.
+std::filesystem::path preview_output_file(int mode, const std::filesystem::path& nc_file,
+                                          int tool_number, const std::string& ext);

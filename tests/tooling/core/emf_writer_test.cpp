@@ -193,22 +193,23 @@ TEST(EmfWriter, PenStylesAndFills) {
 TEST(PreviewPicture, OutputNames) {
   struct Case {
     int mode;
-    const char* nc;
+    const char* nc;  // native (UTF-8)
     const char* ext;
     const char* want;
   };
   const Case cases[] = {
       {0, "/home/u/SAMPLE01.NC", ".bmp", "SAMPLE01-T5.bmp"},
-      {3, "C:\\nc\\A.B.NC", ".dxf", "A.B-T5.dxf"},
+      {3, "/nc/A.B.NC", ".dxf", "A.B-T5.dxf"},
       {-1, "/home/u/SAMPLE01.NC", ".bmp", "SAMPLE01.bmp"},
       {-1, "/home/u/PROG", ".jpg", "PROG.jpg"},
       {0, "", ".bmp", "no-name-T5.bmp"},
       {-1, "", ".bmp", "no-name.bmp"},
-      // A trail byte 0x5C is no folder separator.
-      {-1, "/x/\x83\x5C.NC", ".jpg", "\x83\x5C.jpg"},
+      {-1, "/x/\xE3\x82\xBD.NC", ".jpg", "\xE3\x82\xBD.jpg"},  // "so", whose CP932 has 0x5C
+      {0, "/x/caf\xC3\xA9.NC", ".bmp", "caf\xC3\xA9-T5.bmp"},  // outside Shift-JIS: kept whole
+      {-1, "/x/\xED\x95\x9C.NC", ".jpg", "\xED\x95\x9C.jpg"},  // a Korean syllable
   };
   for (const Case& k : cases)
-    EXPECT_EQ(preview_output_name(k.mode, k.nc, 5, k.ext), k.want) << k.nc;
+    EXPECT_EQ(preview_output_file(k.mode, k.nc, 5, k.ext), std::filesystem::path(k.want)) << k.nc;
 }
 
 TEST(PreviewPicture, ColoursTitleAndFrame) {
