@@ -497,10 +497,18 @@ void Tcontroler::Set_controler_status(bool force) {
   has_unshown_ = false;
   if (d.line_count > 0) controler_status_texts(d, tool, show_abc && show_abc(), texts_);
   setWindowTitle(to_qstring(texts_.caption));
-  for (int i = 0; i < CONTROLER_STAT_COUNT; ++i)
-    stat[static_cast<size_t>(i)]->setText(to_qstring(texts_.stat[static_cast<size_t>(i)]));
-  for (int i = 12; i < 15; ++i) stat[static_cast<size_t>(i)]->setVisible(texts_.abc_visible);
-  Panel1->repaint();
+  // Only the labels that changed are painted again, at once (the buttons stay as they are).
+  QRegion changed;
+  for (int i = 0; i < CONTROLER_STAT_COUNT; ++i) {
+    QLabel* l = stat[static_cast<size_t>(i)];
+    const QString text = to_qstring(texts_.stat[static_cast<size_t>(i)]);
+    const bool visible = i < 12 || texts_.abc_visible;
+    if (l->text() == text && l->isVisibleTo(Panel1) == visible) continue;
+    l->setText(text);
+    if (i >= 12) l->setVisible(visible);
+    changed += l->geometry();
+  }
+  if (!changed.isEmpty()) Panel1->repaint(changed);
 }
 
 void Tcontroler::Draw_controler_TOOL_IMG() {

@@ -520,7 +520,8 @@ bool TVLM_view::draw_all(int id, plat::GlWindow* win, bool limit) {
       m.tpm_count = tools;
       draw_path(id, win, limit, true);
       gl_.draw_to_back_buffer(id);
-      turn_kept_ = sf->keep_depth();
+      // Between paced steps the next step draws again before the timer could turn the tool.
+      turn_kept_ = !paced_frame_ && sf->keep_depth();
       show_turning_tool(*sf);
       return true;
     }

@@ -149,6 +149,7 @@ class TVLM_view {
   bool ending_drag_ = false;
   FramePacer pacer_;          // frames of the stepping draws
   bool frame_owed_ = false;   // a paced step has not shown its frame yet
+  bool paced_frame_ = false;  // the frame drawn is one of paced steps: more steps follow it
   bool resize_pending_ = false;
   std::string last_mode_;
   // The tool as last drawn: position and its window point.

@@ -94,7 +94,11 @@ int TVLM_view::step_draw(bool single) {
   d.pos.mark_first = std::min(d.pos.mark_first, d.pos.block_count);
   d.pos.mark_last = std::max(d.pos.mark_last, d.pos.block_count);
   if (due) {
-    if (full_frame) draw_all(slot_, win_, false);
+    if (full_frame) {
+      paced_frame_ = !single;
+      draw_all(slot_, win_, false);
+      paced_frame_ = false;
+    }
     pacer_.drawn(t0, plat::tick_ms());
     frame_owed_ = false;
   } else {

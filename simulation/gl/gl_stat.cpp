@@ -293,7 +293,8 @@ void Tgl_func::flush2(plat::GlWindow* newdc, int id, const std::string& mes) {
   log_line(id, fmt("info : flush2(newdc=%lld,ID=%d,mes='%s')", gl_dc_id(newdc), id, mes.c_str()));
   TGL_SLOT& s = slot[id];
   if (!s.flag_open || !s.surface) return;
-  s.surface->finish();
+  // A held present of the front buffer waits for the drawing itself: no second wait here.
+  if (s.presents_held <= 0 || s.surface->current_draw_buffer() == GL_BACK) s.surface->finish();
   log_line(id, fmt("info : (flush2_1 , ID= %d ) glfinish", id));
   drain_errors(id, "異常 : (flush2_2 , ID= %d , ERR ) : glgeterror() <> GL_NO_ERROR ",
                "異常 : (flush2_3 , ID= %d , ERR ) [%d] : GL_ERR= %d , %s ",
@@ -527,7 +528,7 @@ void Tgl_func::release_presents(int id) {
   if (s.presents_held <= 0 || --s.presents_held > 0 || !s.present_owed) return;
   s.present_owed = false;
   if (!s.flag_open || !s.surface || !s.surface->make_current()) return;
-  glFinish();
+  // (the present's swap waits for what was drawn before it)
   s.surface->present();
 }
 
