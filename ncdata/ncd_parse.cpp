@@ -60,11 +60,56 @@ struct Num {
 };
 
 constexpr std::uint64_t MANT_LIMIT = 10000000000000000ULL;
+constexpr int MANT_DIGITS = 16;  // digits that always stay below MANT_LIMIT
+
+std::uint16_t read_number_long(const std::uint8_t* s, int len, int& pos, Num& n);
 
 // Reads the number at s[pos]: an optional sign, digits and at most one point, with at least
 // one digit. On success pos is after it; on an error pos is the error position and the code
-// is returned.
+// is returned. s is a stored line, which a NUL ends: the digits are read up to the first
+// byte that is none, and a number of more digits than the mantissa holds is read again by
+// read_number_long.
 inline std::uint16_t read_number(const std::uint8_t* s, int len, int& pos, Num& n) {
+  const std::uint8_t* q = s + pos;
+  const bool neg = *q == '-';
+  q += (*q == '+') | neg;
+  std::uint64_t m = 0;
+  const std::uint8_t* const int_start = q;
+  for (unsigned dg; (dg = static_cast<unsigned>(*q) - '0') <= 9; ++q) m = m * 10 + dg;
+  int digits = static_cast<int>(q - int_start);
+  int e = 0;
+  const bool point = *q == '.';
+  if (point) {
+    const std::uint8_t* const frac_start = ++q;
+    for (unsigned dg; (dg = static_cast<unsigned>(*q) - '0') <= 9; ++q) m = m * 10 + dg;
+    e = static_cast<int>(frac_start - q);
+    digits -= e;
+  }
+  if (digits > MANT_DIGITS) return read_number_long(s, len, pos, n);
+  const int p = static_cast<int>(q - s);
+  if (point && *q == '.') {
+    pos = p;
+    return ERR_POINT;
+  }
+  if (*q == '+' || *q == '-') {
+    pos = p;
+    return ERR_SIGN;
+  }
+  if (digits == 0) {
+    pos = p;
+    return ERR_NO_NUMBER;
+  }
+  n.neg = neg;
+  n.point = point;
+  n.mant = m;
+  n.exp10 = e;
+  n.chars = p - pos;
+  pos = p;
+  return 0;
+}
+
+// As read_number, digit by digit, keeping the first digits that the mantissa holds.
+std::uint16_t read_number_long(const std::uint8_t* s, int len, int& pos, Num& n) {
   int p = pos;
   if (p < len && (s[p] == '+' || s[p] == '-')) {
     n.neg = s[p] == '-';

@@ -43,6 +43,10 @@ TEST(NcdParse, LinesToStatusFlagsAndWords) {
       {"X5", {9, true, false}, 0, 0x0041, [](auto& w) { EXPECT_EQ(w.x, 0.005f); }},
       {"X-.5Y+2.", DEF, 0, 0x0061, [](auto& w) { xyz(w, -0.5f, 2.f, 0); }},
       {"X123456789.123456789", DEF, 0, 0x0041, [=](auto& w) { EXPECT_EQ(w.x, f123); }},
+      // 16 digits, the most read in one go; leading zeros beyond them
+      {"X1234567.890123456", DEF, 0, 0x0041,
+       [](auto& w) { EXPECT_EQ(w.x, static_cast<float>(1234567.890123456)); }},
+      {"X-00000000000000000001.5Y2.", DEF, 0, 0x0061, [](auto& w) { xyz(w, -1.5f, 2.f, 0); }},
       {"F5", DEF, 0, 0x0004, [](auto& w) { EXPECT_EQ(w.f(NCD_MB_F), -5.0f); }},
       {"F0", DEF, 0, 0x0004, [](auto& w) { EXPECT_TRUE(std::signbit(w.f(NCD_MB_F))); }},
       {"F50", DEF, 0, 0x0004, [](auto& w) { EXPECT_EQ(w.f(NCD_MB_F), 50.0f); }},
