@@ -233,6 +233,16 @@ TEST(WorkFile, RejectedFilesChangeNothing) {
     put32(s, 16, 0x40000000);  // a count far beyond the file
     cases.push_back({"huge count", s, " read ERR ワークデータが途中で終わっています"});
   }
+  {
+    // Heights that are no number, in the first work and in the last one (the first work
+    // already read by then).
+    std::string s = fixture();
+    put32(s, 1044 + 16 + 340 + 12 * 3, 0x7F800000);  // +infinity
+    cases.push_back({"an infinite height", s, " read ERR 格子データに数値でない高さがあります"});
+    s = fixture();
+    put32(s, rec1 + 340 + 12 * 5, 0x7FC00000);  // NaN
+    cases.push_back({"a height not a number", s, " read ERR 格子データに数値でない高さがあります"});
+  }
   for (const Case& c : cases) {
     for (bool append : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << (append ? " append" : " replace"));
