@@ -422,7 +422,90 @@ inline bool lower_piece_uniform_t(const CutRules& r, TGRID_POINT* pts, int count
   const std::int32_t line = r.line;
   float sum = acc.depth_sum, max_depth = Edge ? acc.max_cut[sec] : acc.max_excess[sec];
   bool lowered = false;
-  for (int i = 0; i < count; ++i) {
+  int i = 0;
+#ifdef __SSE2__
+  // Four points at a time: their three 16-byte words are taken apart into heights, marks
+  // and colours, cut with the steps below, and put together again. The depths are added
+  // one after the other in the points' order (a point not cut adds +0, which leaves the
+  // sum, never -0, as it is), so the sum is bit for bit that of the points one by one.
+  {
+    const __m128 skip4 = _mm_set1_ps(skip), bottom4 = _mm_set1_ps(bottom);
+    const __m128i at_bottom_mark = _mm_set1_epi32(GRID_MARK_BOTTOM);
+    const __m128i clean4 = _mm_set1_epi32(clean_mark), line4 = _mm_set1_epi32(line);
+    const __m128i rgba4 = _mm_set1_epi32(static_cast<std::int32_t>(rgba));
+    const __m128i byte = _mm_set1_epi32(0xFF), one = _mm_set1_epi32(1);
+    const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d inf = _mm_set1_pd(HUGE_VAL), least = _mm_set1_pd(0.001);
+    __m128 max4 = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+      float* const at = reinterpret_cast<float*>(pts + i);
+      // a = z0 m0 c0 z1, b = m1 c1 z2 m2, c = c2 z3 m3 c3
+      const __m128 a = _mm_loadu_ps(at), b = _mm_loadu_ps(at + 4), c = _mm_loadu_ps(at + 8);
+      const __m128 z = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)),
+                                      _MM_SHUFFLE(2, 0, 3, 0));
+      const __m128 mk = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
+                                       _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)),
+                                       _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 col = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
+                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)),
+                                        _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128d h0 = _mm_loadu_pd(hs + i), h1 = _mm_loadu_pd(hs + i + 2);
+      const __m128d z0 = _mm_cvtps_pd(z), z1 = _mm_cvtps_pd(_mm_movehl_ps(z, z));
+      const __m128 nz = _mm_movelh_ps(_mm_cvtpd_ps(h0), _mm_cvtpd_ps(h1));
+      const __m128d d0 = _mm_sub_pd(z0, _mm_cvtps_pd(nz));
+      const __m128d d1 = _mm_sub_pd(z1, _mm_cvtps_pd(_mm_movehl_ps(nz, nz)));
+      // finite height, below the point, and at least 0.001 deep
+      const __m128d ok0 = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_and_pd(h0, abs_mask), inf),
+                                                _mm_cmplt_pd(h0, z0)),
+                                     _mm_cmpge_pd(d0, least));
+      const __m128d ok1 = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(_mm_and_pd(h1, abs_mask), inf),
+                                                _mm_cmplt_pd(h1, z1)),
+                                     _mm_cmpge_pd(d1, least));
+      __m128 cut = _mm_shuffle_ps(_mm_castpd_ps(ok0), _mm_castpd_ps(ok1), _MM_SHUFFLE(2, 0, 2, 0));
+      cut = _mm_and_ps(cut, _mm_cmpnlt_ps(z, skip4));
+      cut = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(mk), at_bottom_mark)),
+                          cut);
+      const int cut_bits = _mm_movemask_ps(cut);
+      if (cut_bits == 0) continue;
+      lowered = true;
+      const __m128 fd = _mm_and_ps(cut, _mm_movelh_ps(_mm_cvtpd_ps(d0), _mm_cvtpd_ps(d1)));
+      max4 = _mm_max_ps(max4, fd);
+      sum += _mm_cvtss_f32(fd);
+      sum += _mm_cvtss_f32(_mm_shuffle_ps(fd, fd, _MM_SHUFFLE(1, 1, 1, 1)));
+      sum += _mm_cvtss_f32(_mm_movehl_ps(fd, fd));
+      sum += _mm_cvtss_f32(_mm_shuffle_ps(fd, fd, _MM_SHUFFLE(3, 3, 3, 3)));
+      // A collision point keeps its colour and mark, and only its height goes down.
+      const __m128 coll = _mm_castsi128_ps(_mm_cmpeq_epi32(
+          _mm_and_si128(_mm_srli_epi32(_mm_castps_si128(col), 16), byte), one));
+      const __m128 low = _mm_cmpge_ps(bottom4, nz);  // the cut reaches the bottom
+      const __m128 z_clean = _mm_or_ps(_mm_and_ps(low, _mm_min_ps(bottom4, z)),
+                                       _mm_andnot_ps(low, nz));
+      const __m128 z_coll = _mm_min_ps(_mm_max_ps(nz, bottom4), z);
+      const __m128 z_new = _mm_or_ps(_mm_and_ps(coll, z_coll), _mm_andnot_ps(coll, z_clean));
+      const __m128 nz4 = _mm_or_ps(_mm_and_ps(cut, z_new), _mm_andnot_ps(cut, z));
+      const __m128 clean = _mm_andnot_ps(coll, cut);
+      const __m128 m_new = _mm_or_ps(_mm_and_ps(low, _mm_castsi128_ps(clean4)),
+                                     _mm_andnot_ps(low, _mm_castsi128_ps(line4)));
+      const __m128 mk4 = _mm_or_ps(_mm_and_ps(clean, m_new), _mm_andnot_ps(clean, mk));
+      const __m128 col4 = _mm_or_ps(_mm_and_ps(clean, _mm_castsi128_ps(rgba4)),
+                                    _mm_andnot_ps(clean, col));
+      // back to z0 m0 c0 z1, m1 c1 z2 m2, c2 z3 m3 c3
+      const __m128 zm_lo = _mm_unpacklo_ps(nz4, mk4), zm_hi = _mm_unpackhi_ps(nz4, mk4);
+      _mm_storeu_ps(at, _mm_shuffle_ps(zm_lo, _mm_shuffle_ps(col4, nz4, _MM_SHUFFLE(1, 1, 0, 0)),
+                                       _MM_SHUFFLE(2, 0, 1, 0)));
+      _mm_storeu_ps(at + 4, _mm_shuffle_ps(_mm_unpacklo_ps(mk4, col4), zm_hi,
+                                           _MM_SHUFFLE(1, 0, 3, 2)));
+      _mm_storeu_ps(at + 8, _mm_shuffle_ps(_mm_shuffle_ps(col4, nz4, _MM_SHUFFLE(3, 3, 2, 2)),
+                                           _mm_shuffle_ps(mk4, col4, _MM_SHUFFLE(3, 3, 3, 3)),
+                                           _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+    max4 = _mm_max_ps(max4, _mm_movehl_ps(max4, max4));
+    max4 = _mm_max_ps(max4, _mm_shuffle_ps(max4, max4, _MM_SHUFFLE(1, 1, 1, 1)));
+    const float m4 = _mm_cvtss_f32(max4);
+    if (m4 > max_depth) max_depth = m4;
+  }
+#endif
+  for (; i < count; ++i) {
     TGRID_POINT& p = pts[i];
     const float z = p.z;
     if (z < skip || p.mark == GRID_MARK_BOTTOM) continue;
