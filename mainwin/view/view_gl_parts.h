@@ -22,6 +22,11 @@ constexpr std::uint32_t kPathSliceMs = 30;
 // Freed memory goes back to the system after a whole drawing that kept this many more vertices
 // (the interpreter's and the layer's work over a big path leaves free blocks in the heap).
 constexpr std::size_t kTrimVertices = 500000;
+// A full drawing waits for the renderer after this many more vertices. Lines that come faster
+// than a threaded software renderer draws them pile up in its queue, and the memory the queue
+// took stays with the context for good (7-10 MB after a 1,000,000-line path on Mesa's
+// llvmpipe); much more often than this, the waits cost CPU time.
+constexpr std::size_t kSettleVertices = 50000;
 constexpr double kAxisFactor = 2;   // axis figure: this many times the axis size setting, in pixels
 constexpr double kDimFactor = 0.7;  // dimension texts: this part of the dimension height, in pixels
 

@@ -133,6 +133,7 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   std::uint32_t t0 = plat::tick_ms();
   const std::uint32_t started = t0;
   long n = 0;
+  std::size_t settle_at = retained_.vertices() + kSettleVertices;
   bool whole = true;
   // The panel's own drawing keeps to its slice of time: what it drew is kept and shown, and
   // the drawing goes on from there once the input that came meanwhile is answered.
@@ -144,6 +145,11 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     ++stepped_;
     if (ended || d.exec.status == NCD_ST_ERROR || d.pos.block_count >= last) break;
     if (++n % static_cast<long>(kPollBlocks) == 0) {
+      if (record && retained_.vertices() >= settle_at) {
+        gl_sink.end();
+        glFinish();
+        settle_at = retained_.vertices() + kSettleVertices;
+      }
       if (plat::escape_pressed() || plat::mouse_button_down()) {
         whole = false;
         break;
