@@ -62,30 +62,42 @@ struct Num {
 constexpr std::uint64_t MANT_LIMIT = 10000000000000000ULL;
 constexpr int MANT_DIGITS = 16;  // digits that always stay below MANT_LIMIT
 
-std::uint16_t read_number_long(const std::uint8_t* s, int len, int& pos, Num& n);
+// The mantissa and exponent of a number of more digits than the mantissa holds, from its
+// integer digits [i, i_end) and decimals [f, f_end): the first digits that keep it below
+// MANT_LIMIT; integer digits beyond them raise the exponent, decimals beyond are dropped.
+void long_mantissa(const std::uint8_t* i, const std::uint8_t* i_end, const std::uint8_t* f,
+                   const std::uint8_t* f_end, std::uint64_t& m, int& e) {
+  m = 0;
+  e = 0;
+  for (; i < i_end; ++i) {
+    if (m < MANT_LIMIT) m = m * 10 + static_cast<unsigned>(*i - '0');
+    else ++e;
+  }
+  for (; f < f_end && m < MANT_LIMIT; ++f) {
+    m = m * 10 + static_cast<unsigned>(*f - '0');
+    --e;
+  }
+}
 
 // Reads the number at s[pos]: an optional sign, digits and at most one point, with at least
 // one digit. On success pos is after it; on an error pos is the error position and the code
 // is returned. s is a stored line, which a NUL ends: the digits are read up to the first
-// byte that is none, and a number of more digits than the mantissa holds is read again by
-// read_number_long.
-inline std::uint16_t read_number(const std::uint8_t* s, int len, int& pos, Num& n) {
+// byte that is none.
+inline std::uint16_t read_number(const std::uint8_t* s, int& pos, Num& n) {
   const std::uint8_t* q = s + pos;
   const bool neg = *q == '-';
   q += (*q == '+') | neg;
   std::uint64_t m = 0;
   const std::uint8_t* const int_start = q;
   for (unsigned dg; (dg = static_cast<unsigned>(*q) - '0') <= 9; ++q) m = m * 10 + dg;
-  int digits = static_cast<int>(q - int_start);
-  int e = 0;
+  const std::uint8_t* const int_end = q;
   const bool point = *q == '.';
-  if (point) {
-    const std::uint8_t* const frac_start = ++q;
-    for (unsigned dg; (dg = static_cast<unsigned>(*q) - '0') <= 9; ++q) m = m * 10 + dg;
-    e = static_cast<int>(frac_start - q);
-    digits -= e;
-  }
-  if (digits > MANT_DIGITS) return read_number_long(s, len, pos, n);
+  const std::uint8_t* const frac_start = q + point;
+  if (point)
+    for (unsigned dg; (dg = static_cast<unsigned>(*++q) - '0') <= 9;) m = m * 10 + dg;
+  int e = static_cast<int>(frac_start - q);
+  const int digits = static_cast<int>(int_end - int_start) - e;
+  if (digits > MANT_DIGITS) long_mantissa(int_start, int_end, frac_start, q, m, e);
   const int p = static_cast<int>(q - s);
   if (point && *q == '.') {
     pos = p;
@@ -101,51 +113,6 @@ inline std::uint16_t read_number(const std::uint8_t* s, int len, int& pos, Num& 
   }
   n.neg = neg;
   n.point = point;
-  n.mant = m;
-  n.exp10 = e;
-  n.chars = p - pos;
-  pos = p;
-  return 0;
-}
-
-// As read_number, digit by digit, keeping the first digits that the mantissa holds.
-std::uint16_t read_number_long(const std::uint8_t* s, int len, int& pos, Num& n) {
-  int p = pos;
-  if (p < len && (s[p] == '+' || s[p] == '-')) {
-    n.neg = s[p] == '-';
-    ++p;
-  }
-  std::uint64_t m = 0;
-  int e = 0;
-  const int int_start = p;
-  for (unsigned dg; p < len && (dg = static_cast<unsigned>(s[p]) - '0') <= 9; ++p) {
-    if (m < MANT_LIMIT) m = m * 10 + dg;
-    else ++e;
-  }
-  int digits = p - int_start;
-  if (p < len && s[p] == '.') {
-    n.point = true;
-    const int frac_start = ++p;
-    for (unsigned dg; p < len && (dg = static_cast<unsigned>(s[p]) - '0') <= 9; ++p) {
-      if (m < MANT_LIMIT) {
-        m = m * 10 + dg;
-        --e;
-      }
-    }
-    digits += p - frac_start;
-    if (p < len && s[p] == '.') {
-      pos = p;
-      return ERR_POINT;
-    }
-  }
-  if (p < len && (s[p] == '+' || s[p] == '-')) {
-    pos = p;
-    return ERR_SIGN;
-  }
-  if (digits == 0) {
-    pos = p;
-    return ERR_NO_NUMBER;
-  }
   n.mant = m;
   n.exp10 = e;
   n.chars = p - pos;
@@ -336,9 +303,9 @@ inline void m_code(LineWords& w, std::int32_t m, bool change_tool_by_T) {
 // The word of address c whose number starts at s[pos]; pos goes past it. False when the
 // word ends the line with an error.
 inline bool address_word(const NCD_PARSE& ps, LineWords& w, std::uint8_t c,
-                         const std::uint8_t* s, int len, int& pos) {
+                         const std::uint8_t* s, int& pos) {
   Num num;
-  if (const std::uint16_t e = read_number(s, len, pos, num)) {
+  if (const std::uint16_t e = read_number(s, pos, num)) {
     w.fail_at(e, pos);
     return false;
   }
@@ -539,7 +506,7 @@ LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view
     }
     if (c >= 'A' && c <= 'Z') {
       ++pos;
-      if (!address_word(ps, w, c, s, len, pos)) break;
+      if (!address_word(ps, w, c, s, pos)) break;
       continue;
     }
     if (c == '(') {
