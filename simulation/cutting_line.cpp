@@ -466,6 +466,15 @@ struct ObliqueVisit {
   int pairs(int x0, int count, double Yrow)
     requires kAhead
   {
+    // A move along X (sin 0) has the same distance across the track, and so the same roots,
+    // at every point of a row.
+    return mv.sn == 0 ? pairs_t<true>(x0, count, Yrow) : pairs_t<false>(x0, count, Yrow);
+  }
+
+  template <bool AlongX>
+  int pairs_t(int x0, int count, double Yrow)
+    requires kAhead
+  {
     const cutwalk::SecGeom& t = g[0];
     const double Y = Yrow - mv.ay;
     const double z0 = t.ref_z + mv.az;
@@ -473,17 +482,24 @@ struct ObliqueVisit {
     const __m128d ysn = splat(Y * mv.sn), ycs = splat(Y * mv.cs), L = splat(mv.L);
     const __m128d zero = _mm_setzero_pd(), huge = splat(HUGE_VAL), AR2 = splat(t.AR2);
     const __m128d k = splat(mv.k);
+    // Along X: v = Y cos + X 0, which is Y cos or a zero of either sign, squared alike.
+    const __m128d q_row = _mm_mul_pd(ycs, ycs);
     int i = 0;
     if constexpr (T == TPM_FLAT) {
       const __m128d FR2 = splat(t.FR2), z0v = splat(z0);
+      const __m128d root_row = safe_sqrt2(_mm_sub_pd(FR2, q_row));
       // Standing at the start of the move, unless the start is skipped.
       const __m128d stand = mv.skip ? huge : z0v;
       for (; i + 2 <= count; i += 2) {
         const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
         const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
-        const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
-        const __m128d q = _mm_mul_pd(v, v), d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
-        const __m128d root = safe_sqrt2(_mm_sub_pd(FR2, q));
+        __m128d q = q_row, root = root_row;
+        if constexpr (!AlongX) {
+          const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
+          q = _mm_mul_pd(v, v);
+          root = safe_sqrt2(_mm_sub_pd(FR2, q));
+        }
+        const __m128d d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
         const __m128d side = _mm_cmpgt_pd(u, zero), end = _mm_cmpnlt_pd(u, L);
         const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
         const __m128d dist = pick2(side, pick2(end, e2, q), d2);
@@ -496,13 +512,20 @@ struct ObliqueVisit {
     }
     const __m128d BR2 = splat(t.BR2), s = splat(t.slope_sin), z0br = splat(z0 + t.BR);
     const __m128d dz = splat(mv.dz), skip = mv.skip ? _mm_cmpeq_pd(zero, zero) : zero;
+    const __m128d w_row = _mm_mul_pd(safe_sqrt2(_mm_sub_pd(BR2, q_row)), s);
+    const __m128d r2_row =
+        safe_sqrt2(_mm_sub_pd(_mm_sub_pd(BR2, _mm_mul_pd(w_row, w_row)), q_row));
     for (; i + 2 <= count; i += 2) {
       const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
       const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
-      const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
-      const __m128d q = _mm_mul_pd(v, v), d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
-      const __m128d w = _mm_mul_pd(safe_sqrt2(_mm_sub_pd(BR2, q)), s);
-      const __m128d r2 = safe_sqrt2(_mm_sub_pd(_mm_sub_pd(BR2, _mm_mul_pd(w, w)), q));
+      __m128d q = q_row, w = w_row, r2 = r2_row;
+      if constexpr (!AlongX) {
+        const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
+        q = _mm_mul_pd(v, v);
+        w = _mm_mul_pd(safe_sqrt2(_mm_sub_pd(BR2, q)), s);
+        r2 = safe_sqrt2(_mm_sub_pd(_mm_sub_pd(BR2, _mm_mul_pd(w, w)), q));
+      }
+      const __m128d d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
       const __m128d side = _mm_cmpgt_pd(u, zero), end = _mm_cmpnlt_pd(u, L);
       const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
       const __m128d dist = pick2(end, e2, q);
