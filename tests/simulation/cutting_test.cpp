@@ -157,11 +157,12 @@ std::vector<RandomMove> random_moves(std::mt19937& rng, int count) {
   std::vector<RandomMove> mv;
   for (int i = 0; i < count; ++i) {
     VEC3 a{xy(rng), xy(rng), zz(rng)}, b{xy(rng), xy(rng), zz(rng)};
-    switch (i % 5) {
+    switch (i % 6) {
       case 0: b.z = a.z; break;                     // level
       case 1: b.z = a.z + 0.05f * (i % 3 + 1); break;  // shallow ramp up
       case 2: std::swap(a.z, b.z); break;           // any climb, up or down
       case 3: b.x = a.x; b.y = a.y; break;          // plunge
+      case 4: b.y = a.y; break;                     // along X
       default: break;
     }
     mv.push_back({a, b});
