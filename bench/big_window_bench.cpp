@@ -2,7 +2,8 @@
 // a "G01" move) of 1,000,000 and 5,000,000 lines.
 // - BM_FindListAll: Ctrl+F's dialog answered with "G01" and 一覧表示, until the list of every
 //   hit has painted its first rows; then until it has painted its last rows (scrolled to the end).
-// - BM_LoadAnswer: a program dropped on the window (the window already holds a program); from the
+// - BM_LoadAnswer (BM_LoadAnswerModal: the same moves with their modal words given once, as
+//   CAM output writes them): a program dropped on the window (the window already holds a program); from the
 //   moment the caption shows the program's summary, the longest time the window's event loop
 //   does not turn (a key pressed then waits as long), until when the window keeps working, and the
 //   CPU time spent after the caption.
@@ -72,8 +73,10 @@ double cpu_s() {
 
 long rss_kb() { return bench_support::status_kb("VmRSS:"); }
 
-// Zig-zag feed moves over a 100 x 100 mm field, every line a "G01" move.
-std::string feed_program(long lines) {
+// Zig-zag feed moves over a 100 x 100 mm field, every line a "G01" move. As CAM systems
+// write it (`modal`), the motion, Z and feed come once and each line gives only the axes
+// that move ("X12.3" along a row, "Y0.4" at its end).
+std::string feed_program(long lines, bool modal = false) {
   std::string out;
   out.reserve(static_cast<std::size_t>(lines) * 26);
   out += "%\r\nO1000\r\nG90G54G00X0.Y0.\r\nG43Z5.H1\r\n";
@@ -81,7 +84,12 @@ std::string feed_program(long lines) {
   for (long i = 0; i < lines - 7; ++i) {
     const long row = i / 1000, col = i % 1000;
     const double x = (row % 2 ? 999 - col : col) * 0.1, y = (row % 1000) * 0.1;
-    std::snprintf(b, sizeof b, "G01X%.3fY%.3fZ-1.F1000.\r\n", x, y);
+    if (!modal || i == 0)
+      std::snprintf(b, sizeof b, "G01X%.3fY%.3fZ-1.F1000.\r\n", x, y);
+    else if (col == 0)
+      std::snprintf(b, sizeof b, "Y%.3f\r\n", y);
+    else
+      std::snprintf(b, sizeof b, "X%.3f\r\n", x);
     out += b;
   }
   out += "G00Z50.\r\nM30\r\n%\r\n";
@@ -135,6 +143,7 @@ struct Scene {
   std::string error;
   long base_kb = 0;  // the window at rest with its start program
   long loaded = 0;   // lines of the program in the window
+  bool loaded_modal = false;  // (and which of the two programs of that size)
 
   Scene() {
     w = bench_support::open_real_window(dir, "SMALL.NC", feed_program(100), QRect(0, 0, 1280, 1000),
@@ -148,9 +157,9 @@ struct Scene {
     fs::remove_all(dir);
   }
 
-  fs::path program(long lines) {
-    const fs::path p = dir / ("BIG" + std::to_string(lines) + ".NC");
-    if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << feed_program(lines);
+  fs::path program(long lines, bool modal = false) {
+    const fs::path p = dir / ((modal ? "CAM" : "BIG") + std::to_string(lines) + ".NC");
+    if (!fs::exists(p)) std::ofstream(p, std::ios::binary) << feed_program(lines, modal);
     return p;
   }
 
@@ -166,10 +175,11 @@ struct Scene {
   }
 
   bool load(long lines) {
-    if (loaded == lines) return true;
+    if (loaded == lines && !loaded_modal) return true;
     drop(program(lines));
     pump(1500);
     loaded = w->session().nc().line_count;
+    loaded_modal = false;
     return loaded >= lines - 10;
   }
 };
@@ -194,11 +204,11 @@ struct LoopWatch {
   }
 };
 
-void BM_LoadAnswer(benchmark::State& st) {
+void load_answer(benchmark::State& st, bool modal) {
   Scene& sc = *g_scene;
   if (!sc.error.empty()) return st.SkipWithError(sc.error.c_str());
   const long lines = st.range(0);
-  const fs::path file = sc.program(lines);
+  const fs::path file = sc.program(lines, modal);
   double worst_wait = 0, busy = 0, cpu = 0, rest_add = 0, rest_all = 0, store = 0, path = 0;
   for (auto _ : st) {
     // Another program first, so that each turn loads the big one into a window that holds one.
@@ -240,6 +250,7 @@ void BM_LoadAnswer(benchmark::State& st) {
             static_cast<double>(lines);
   }
   sc.loaded = lines;
+  sc.loaded_modal = modal;
   const double n = static_cast<double>(st.iterations());
   st.counters["lines"] = static_cast<double>(sc.w->session().nc().line_count);
   st.counters["worst key wait ms"] = worst_wait / n;
@@ -250,7 +261,16 @@ void BM_LoadAnswer(benchmark::State& st) {
   st.counters["store pages B/line"] = store / n;
   st.counters["kept path B/line"] = path / n;
 }
-BENCHMARK(BM_LoadAnswer)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LoadAnswer(benchmark::State& st) { load_answer(st, false); }
+// The same feed moves as CAM output writes them: modal words not repeated.
+void BM_LoadAnswerModal(benchmark::State& st) { load_answer(st, true); }
+// Smaller programs first: what a bigger load leaves in the process (the renderer's queue,
+// the heap's top) would count for a smaller one after it.
+BENCHMARK(BM_LoadAnswer)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadAnswerModal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadAnswer)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadAnswerModal)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_FindListAll(benchmark::State& st) {
   Scene& sc = *g_scene;
