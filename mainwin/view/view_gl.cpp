@@ -273,7 +273,8 @@ class TVLM_view::MouseHost : public ViewMouseHost {
 
 TVLM_view::TVLM_view(TSession& s, Tgl_func& gl, TVLM_ui& ui, int slot)
     : s_(s), gl_(gl), ui_(ui), slot_(slot), mouse_host_(std::make_unique<MouseHost>(*this)),
-      mouse_(std::make_unique<ViewMouse>(*mouse_host_)), more_(std::make_unique<QTimer>()) {
+      mouse_(std::make_unique<ViewMouse>(*mouse_host_)), slice_ms_(kPathSliceMs),
+      more_(std::make_unique<QTimer>()) {
   more_->setSingleShot(true);
   QObject::connect(more_.get(), &QTimer::timeout, [this] { go_on_drawing(); });
 }
@@ -345,13 +346,73 @@ PathOptions TVLM_view::path_options(int id) const {
 // ---- draw_data ----------------------------------------------------------------------------
 
 void TVLM_view::go_on_drawing() {
-  if (!path_partial_) return;
+  if (!path_partial_ && !grown_unshown_ && !one_piece_owed_) return;
   // A command or a drawing runs: it may draw the whole path itself; else the rest follows it.
   if (busy_ || plat::busy()) {
     more_->start(50);
     return;
   }
-  draw_data(VLM_DRAW_FULL);
+  if (path_partial_) {
+    // An Escape that came between two slices stops the drawing as one inside a slice does
+    // (the next slice would forget it); what is on the screen stays. (A click there went to
+    // what was clicked, as at rest.)
+    if (plat::escape_pressed()) {
+      if (path_partial_) {
+        retained_.clear();
+        path_partial_ = grown_unshown_ = false;
+        layer_.forget();
+        plat::escape_stopped_work();
+      }
+      return;
+    }
+    // (the poll may have turned the event loop: what it started may have taken the path on)
+    if (busy_ || plat::busy()) {
+      more_->start(50);
+      return;
+    }
+    if (path_partial_ && plat::tick_ms() - path_shown_at_ < kGrowFrameMs) {
+      grow_path();
+      return;
+    }
+  }
+  if (path_partial_ || grown_unshown_ || one_piece_owed_) draw_data(VLM_DRAW_FULL);
+}
+
+void TVLM_view::grow_path() {
+  plat::BusyGuard busy;  // input during the slice only feeds the latches
+  busy_ = true;
+  if (win_ && gl_.setup(win_, slot_, false, GL_VIEW_RENDER)) {
+    // the matrices, viewport and clip planes of the frame the layer's lines were drawn in
+    set_clip_planes(slot_);
+    quiet_ = true;
+    draw_path_blocks(slot_, win_, false, false);
+    quiet_ = false;
+    glDisable(GL_CLIP_PLANE0);
+    glDisable(GL_CLIP_PLANE1);
+    // The slice's lines are drawn now, not queued for the next frame.
+    glFinish();
+  } else {
+    // nowhere to draw: a later full drawing runs the path anew
+    retained_.clear();
+    path_partial_ = grown_unshown_ = false;
+  }
+  busy_ = false;
+  after_drawing();
+}
+
+void TVLM_view::after_drawing() {
+  if (path_partial_ || grown_unshown_ || one_piece_owed_) more_->start(0);
+  if (trim_owed_ && !grown_unshown_) {
+    plat::release_free_memory();
+    trim_owed_ = false;
+  }
+  mouse_host_->band_again();
+  // a release that fell in the drawing ends its drag now (once: that redraw ends nothing)
+  if (!ending_drag_) {
+    ending_drag_ = true;
+    mouse_->drawing_ended(QGuiApplication::mouseButtons() != Qt::NoButton);
+    ending_drag_ = false;
+  }
 }
 
 int TVLM_view::draw_data(int mode) {
@@ -378,14 +439,7 @@ int TVLM_view::draw_data(int mode) {
   last_mode_ = std::to_string(mode);
   const int r = run_mode(mode);
   busy_ = false;
-  if (path_partial_) more_->start(0);
-  mouse_host_->band_again();
-  // a release that fell in the drawing ends its drag now (once: that redraw ends nothing)
-  if (!ending_drag_) {
-    ending_drag_ = true;
-    mouse_->drawing_ended(QGuiApplication::mouseButtons() != Qt::NoButton);
-    ending_drag_ = false;
-  }
+  after_drawing();
   return r;
 }
 

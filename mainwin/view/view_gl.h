@@ -99,6 +99,14 @@ class TVLM_view {
   std::uint64_t path_layer_puts() const { return layer_puts_; }
   // Bytes of the kept path's vertices and runs (the memory benchmarks report them).
   std::size_t kept_path_bytes() const { return retained_.bytes(); }
+  // Whether a full drawing of the panel keeps to slices of time (on) or runs the path in one
+  // piece (the benchmarks' yardstick), and the slices' length (tests take short ones).
+  void set_path_slicing(bool on) { slicing_on_ = on; }
+  void set_path_slice_ms(std::uint32_t ms) { slice_ms_ = ms; }
+  // Whether a sliced drawing of the path goes on at a later turn of the event loop.
+  bool path_growing() const { return path_partial_ || grown_unshown_ || one_piece_owed_; }
+  // Slices of path drawings that ended before the path's end (tests count them).
+  std::uint64_t path_slices() const { return slices_; }
 
  private:
   class MouseHost;
@@ -120,8 +128,13 @@ class TVLM_view {
   // the block in once it is done).
   void draw_path(int id, plat::GlWindow* win, bool limit, bool swap_while);
   void draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool swap_while);
-  // The next slice of a full drawing that kept to its time (once nothing else runs).
+  // The next slice of a full drawing that kept to its time (once nothing else runs): a
+  // frame when the last one is old enough or the path is whole, else grow_path.
   void go_on_drawing();
+  // One slice of the path recorded into the kept path and its layer, no frame shown.
+  void grow_path();
+  // What follows every drawing: the next slice asked for, a zoom rectangle and a drag's end.
+  void after_drawing();
   void draw_tool_at_pos(int id, bool keep_marker, const float pos[3]);
   // Whether the works and the tool draw as a turning tool over opaque works only, which the
   // picture can be kept without.
@@ -171,7 +184,17 @@ class TVLM_view {
   std::uint64_t layer_puts_ = 0;
   // The last full drawing kept to its time before the path's end: the rest follows.
   bool path_partial_ = false;
+  // Lines that slices without a frame added are not shown yet.
+  bool grown_unshown_ = false;
+  bool quiet_ = false;  // this path drawing is such a slice
+  // The kept path could not hold the path: the next full drawing runs it in one piece.
+  bool one_piece_owed_ = false;
+  bool slicing_on_ = true;
+  std::uint32_t slice_ms_;  // the slices' length
+  std::uint32_t path_shown_at_ = 0;  // when a frame last showed the growing path
+  std::uint64_t slices_ = 0;
   std::size_t trimmed_at_ = 0;  // vertices of the kept path when freed memory last went back
+  bool trim_owed_ = false;      // freed memory goes back once the drawing has shown
   std::unique_ptr<QTimer> more_;
   // The whole program's extents, for the run and the program they were taken from.
   ViewBox box_;

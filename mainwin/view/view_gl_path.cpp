@@ -76,6 +76,9 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   // their lines go through the layer unless they are blended
   const bool record = !limit && id == slot_;
   if (record) path_partial_ = false;
+  // A path the kept path cannot hold is drawn in one piece: a slice could not go on from it.
+  const bool may_slice = record && slicing_on_ && !one_piece_owed_;
+  if (record && !quiet_) one_piece_owed_ = false;
   PathLayer* layer = nullptr;
   std::uint64_t layer_view = 0;
   if (record && !disp.CHK_SEETH_PATH && path_layer_on_) {
@@ -86,6 +89,15 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     }
   }
   if (retained_.valid() && retained_.key() == key) {
+    if (quiet_) {
+      // (nothing left to grow: the next frame shows it)
+      glDisable(GL_BLEND);
+      return;
+    }
+    if (record) {
+      grown_unshown_ = false;
+      path_shown_at_ = plat::tick_ms();
+    }
     if (layer) {
       if (!layer->holds(layer_view, key)) {
         layer->begin(true);
@@ -114,7 +126,7 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     layer->begin(!has_kept);
     if (extend && !has_kept) retained_.draw();
     layer->forget();
-  } else if (extend) {
+  } else if (extend && !quiet_) {
     retained_.draw();
   }
   if (extend)
@@ -128,15 +140,20 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   Goto_NCD_step(d, extend ? kept_last + 1 : first, false);
   PathGlSink gl_sink;
   PathTee tee(gl_sink, retained_);
-  PathEmitter em(disp, opt, record ? static_cast<PathSink&>(tee) : gl_sink);
+  // A slice without a frame and without a layer only keeps its lines: the next frame draws
+  // them from the kept path.
+  PathSink& sink = !record ? static_cast<PathSink&>(gl_sink)
+                   : quiet_ && !layer ? static_cast<PathSink&>(retained_)
+                                      : static_cast<PathSink&>(tee);
+  PathEmitter em(disp, opt, sink);
   em.reset();
   std::uint32_t t0 = plat::tick_ms();
   const std::uint32_t started = t0;
   long n = 0;
   std::size_t settle_at = retained_.vertices() + kSettleVertices;
   bool whole = true;
-  // The panel's own drawing keeps to its slice of time: what it drew is kept and shown, and
-  // the drawing goes on from there once the input that came meanwhile is answered.
+  // The panel's own drawing keeps to its slice of time: what it drew is kept (a frame shows
+  // it), and the drawing goes on from there once the input that came meanwhile is answered.
   bool sliced = false;
   for (;;) {
     const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& m) {
@@ -150,13 +167,29 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
         glFinish();
         settle_at = retained_.vertices() + kSettleVertices;
       }
-      if (plat::escape_pressed() || plat::mouse_button_down()) {
+      // The poll may turn the event loop, whose paint presents the kept picture (binding the
+      // slot's own framebuffer): no strip stays open over it, and the layer takes the lines
+      // again after it.
+      gl_sink.end();
+      if (layer) layer->end();
+      const bool stop = plat::escape_pressed() || plat::mouse_button_down();
+      if (layer) layer->begin(false);
+      if (stop) {
         whole = false;
         break;
       }
-      if (record && plat::tick_ms() - started > kPathSliceMs) {
-        sliced = true;
-        break;
+      if (may_slice && plat::tick_ms() - started >= slice_ms_) {
+        if (retained_.bytes() > PathRetained::kBudgetBytes) {
+          // (a slice without a frame leaves it to a frame, which runs it anew)
+          if (quiet_) {
+            one_piece_owed_ = true;
+            whole = false;
+            break;
+          }
+        } else {
+          sliced = true;
+          break;
+        }
       }
       if (swap_while && plat::tick_ms() - t0 > kPresentMs) {
         gl_sink.end();
@@ -176,8 +209,10 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
   gl_sink.end();
   if (layer) {
     layer->end();
-    layer->put(&retained_.bounds());
-    ++layer_puts_;
+    if (!quiet_) {
+      layer->put(&retained_.bounds());
+      ++layer_puts_;
+    }
   }
   if (record) {
     if (!whole)
@@ -186,13 +221,22 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
       retained_.finish_at(d.pos.block_count);
     else
       retained_.finish();
-    // A big path was run and kept: what its drawing freed goes back to the system.
+    // A big path was run and kept: what its drawing freed goes back to the system (after the
+    // frame that shows it, when the drawing is done).
     if (whole && !sliced && retained_.vertices() > trimmed_at_ + kTrimVertices) {
-      plat::release_free_memory();
+      trim_owed_ = true;
       trimmed_at_ = retained_.vertices();
     }
     path_partial_ = sliced && retained_.valid();
+    if (sliced) ++slices_;
     if (layer && retained_.valid()) layer->set(layer_view, retained_.key());
+    // What a slice without a frame added shows with the next frame; a frame shows it all.
+    if (quiet_) {
+      grown_unshown_ = whole && retained_.valid();
+    } else {
+      grown_unshown_ = false;
+      path_shown_at_ = plat::tick_ms();
+    }
   }
   glDisable(GL_BLEND);
   glDisable(GL_LINE_STIPPLE);

@@ -9,14 +9,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDropEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <QUrl>
 #include <QWindow>
 #include <functional>
 #include <map>
@@ -49,14 +46,7 @@ QMenu* open_popup(VelmorWindow& v, int line) { return v.open_popup(line); }
 void popup_item(VelmorWindow& v, int line, const char* name) { v.popup_item(line, name); }
 
 // Opens `file` as a drop from a file manager on the window.
-void drop(VelmorWindow& v, const fs::path& file) {
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(file))});
-  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(v.w, &enter);
-  QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(v.w, &ev);
-}
+void drop(VelmorWindow& v, const fs::path& file) { v.drop(file); }
 
 // The tool list's HTML export with the paths' pictures, from its window; `during` runs on
 // the tool list window once, while the export draws its pictures. The export's question

@@ -1,13 +1,12 @@
 // The 3D view and the control panel of the real main window, driven with the mouse and the
 // keys through the window system (under xvfb-run): the track bars turn the view and follow
 // it, the mouse modes steer it, the zoom read-out follows, the start view and colours.
+// The program generator first: Qt's keyword macros (emit) would break its declarations.
+#include "tests/support/ncd_program_gen.h"
 #include "tests/support/velmor_window.h"
 
-#include <QDropEvent>
 #include <QImage>
-#include <QMimeData>
 #include <QToolBar>
-#include <QUrl>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -171,12 +170,7 @@ TEST(VelmorView, OpenAndNewPutTheViewBack) {
   testing_support::drag(v.view(), Qt::LeftButton, {}, c, c + QPoint(40, -30));
   ASSERT_NE(g.rot_z, -50.0f);
   // Opening a program: dropped on the window.
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(testing_support::sample_program()))});
-  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(v.w, &enter);
-  QDropEvent drop(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(v.w, &drop);
+  v.drop(testing_support::sample_program());
   EXPECT_EQ(v.s().nc().file_name, "SAMPLE01.NC");
   EXPECT_FLOAT_EQ(g.rot_z, -50.0f);
   EXPECT_FLOAT_EQ(g.rot_x, 290.0f);
@@ -301,5 +295,93 @@ TEST(VelmorView, TheZoomRectangleShowsAsTheMouseMovesWhileTheToolTurns) {
         v.w->gl_stat().surface(0)->grab(GL_BACK).convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(xor_outline_share(kept, shown_picture(v), shown), 0.1)
         << "the rectangle is left behind";
+  }
+}
+
+namespace {
+
+int pixels_differing(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+}  // namespace
+
+// The first drawing of a long program grows over turns of the event loop, its slices adding
+// to the kept path (and its layer, where the path goes through one) without a frame each. Keys
+// are answered while it grows, Escape stops it where it stands, and the whole picture is the
+// one a drawing in one piece leaves, each block run once.
+TEST(VelmorView, AGrowingFirstDrawingAnswersKeysStopsOnEscapeAndEndsAsOneDrawingInOnePiece) {
+  VelmorWindow v(testing_support::sample_program());
+  TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
+  // Tool sections of feed moves, rapids, arcs, cycles and contours under compensation: lines
+  // of many colours, widths and kinds.
+  testing_support::NcGenOptions o;
+  o.lines = 60000;
+  const fs::path file = v.work.path() / "GROW.NC";
+  std::ofstream(file, std::ios::binary) << testing_support::NcProgramGen(o).make();
+  const auto picture = [&] { return v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32); };
+  const auto shown = [&] {
+    QTest::qWait(30);
+    return picture();
+  };
+  const auto settled = [&] { return QTest::qWaitFor([&] { return !view.path_growing(); }, 30000); };
+  // Pictures shown on the screen so far.
+  const auto frames = [&] { return v.w->gl_stat().slot[0].surface->gl_surface()->front_serial(); };
+
+  for (const bool layer : {true, false}) {
+    SCOPED_TRACE(layer ? "through the layer" : "line by line");
+    view.set_path_layer(layer);
+    // The yardstick: the path in one piece.
+    view.set_path_slicing(false);
+    std::uint64_t n = view.stepped_blocks();
+    v.drop(file);
+    ASSERT_EQ(v.s().nc().file_name, "GROW.NC");
+    ASSERT_FALSE(view.path_growing());
+    const std::uint64_t whole_run = view.stepped_blocks() - n;
+    const QImage one_piece = shown();
+    ASSERT_GT(v.non_background(), 1000);
+
+    // In slices of a thousand blocks (each ends at its first look at the input).
+    view.set_path_slicing(true);
+    view.set_path_slice_ms(0);
+    n = view.stepped_blocks();
+    const std::uint64_t slices = view.path_slices();
+    v.drop(file);
+    const std::uint64_t shown_at_load = frames();
+    ASSERT_TRUE(view.path_growing());
+    // A key is answered while the picture grows (Ctrl+S and Ctrl+R: zoom window, rotate),
+    // and the drawing goes on.
+    const int mode = v.s().form.zoom_pan_rotate;
+    v.key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(v.s().form.zoom_pan_rotate, mode);
+    v.key(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(view.path_growing());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view.stepped_blocks() - n, whole_run) << "a block run twice or left out";
+    const std::uint64_t sliced = view.path_slices() - slices;
+    EXPECT_GT(sliced, 20u);
+    EXPECT_LT(frames() - shown_at_load, sliced / 2) << "a frame for every slice";
+    EXPECT_EQ(pixels_differing(shown(), one_piece), 0);
+
+    // Escape while it grows: the drawing stops, what the screen shows stays; the next full
+    // drawing runs the path anew, to its end.
+    n = view.stepped_blocks();
+    v.drop(file);
+    ASSERT_TRUE(view.path_growing());
+    const QImage before = picture();
+    v.key(Qt::Key_Escape);
+    ASSERT_TRUE(settled());
+    EXPECT_LT(view.stepped_blocks() - n, whole_run);
+    EXPECT_EQ(pixels_differing(shown(), before), 0);
+    n = view.stepped_blocks();
+    view.draw_data(VLM_DRAW_FULL);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(view.stepped_blocks() - n, whole_run);
+    EXPECT_EQ(pixels_differing(shown(), one_piece), 0);
+    view.set_path_slice_ms(30);
   }
 }

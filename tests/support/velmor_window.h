@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDropEvent>
 #include <QImage>
 #include <QApplication>
+#include <QMimeData>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
@@ -27,6 +30,7 @@
 #include "mainwin/menu_builder_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/system.h"
+#include "platform/qt/qtext.h"
 #include "simulation/gl/gl_stat.h"
 #include "simulation/gl_view.h"
 #include "tests/support/test_support.h"
@@ -204,6 +208,15 @@ class VelmorWindow {
     ASSERT_TRUE(a && a->isEnabled()) << name;
     QTest::mouseClick(m->windowHandle(), Qt::LeftButton, {}, m->actionGeometry(a).center());
     EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
+  }
+  // Opens `file` as a drop from a file manager on the window.
+  void drop(const std::filesystem::path& file) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(file))});
+    QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
   }
   // A key to the main window (its shortcuts).
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
