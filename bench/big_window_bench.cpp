@@ -7,6 +7,8 @@
 //   moment the caption shows the program's summary, the longest time the window's event loop
 //   does not turn (a key pressed then waits as long), until when the window keeps working, and the
 //   CPU time spent after the caption.
+// - BM_LoadAgainstOnePiece: the CPU time after the caption of the same load, alternated with
+//   that of a load whose first drawing runs the path in one piece (its yardstick).
 // - The memory of the window at rest after that load, per line: what the load added to the
 //   window at rest with its small start program, and the whole process; and of it, the
 //   program's store (the pages carved for its lines, texts and words) and the kept path.
@@ -271,6 +273,39 @@ BENCHMARK(BM_LoadAnswer)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iteration
 BENCHMARK(BM_LoadAnswerModal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadAnswer)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadAnswerModal)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LoadAgainstOnePiece(benchmark::State& st) {
+  Scene& sc = *g_scene;
+  if (!sc.error.empty()) return st.SkipWithError(sc.error.c_str());
+  const fs::path file = sc.program(st.range(0));
+  TVLM_view& view = sc.w->findChild<Tview_panel*>()->view();
+  double cpu[2] = {0, 0};
+  for (auto _ : st) {
+    for (int sliced = 0; sliced < 2; ++sliced) {
+      view.set_path_slicing(sliced != 0);
+      sc.drop(sc.dir / "SMALL.NC");
+      pump(500);
+      CaptionWatch cw;
+      sc.w->installEventFilter(&cw);
+      sc.drop(file);
+      sc.w->removeEventFilter(&cw);
+      pump(3000);
+      if (!cw.seen) {
+        view.set_path_slicing(true);
+        return st.SkipWithError("the program did not open");
+      }
+      cpu[sliced] += cpu_s() - cw.cpu;
+    }
+  }
+  view.set_path_slicing(true);
+  sc.loaded = st.range(0);
+  sc.loaded_modal = false;
+  const double n = static_cast<double>(st.iterations());
+  st.counters["CPU after caption ms"] = cpu[1] / n * 1000.0;
+  st.counters["one piece CPU ms"] = cpu[0] / n * 1000.0;
+  st.counters["of one piece"] = cpu[0] > 0 ? cpu[1] / cpu[0] : 0;
+}
+BENCHMARK(BM_LoadAgainstOnePiece)->Arg(1000000)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FindListAll(benchmark::State& st) {
   Scene& sc = *g_scene;
