@@ -23,6 +23,107 @@ inline __m128d pick2(__m128d mask, __m128d a, __m128d b) {
 }
 #endif
 
+#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
+#define CUT_QUADS 1
+#include <immintrin.h>
+// Four points at a time where the processor has AVX (asked once, at run time): the same
+// operations on each point as the scalar code, without fused multiply-adds, so the same
+// values. For the oblique walk of a lone flat or ball end off the X axis, whose square
+// roots are most of its work.
+struct QuadIn {
+  const float* xs;
+  double ax, cs, sn, ysn, ycs, L, k, z0, AR2, FR2, BR2, s, dz;
+  bool skip;
+};
+
+bool has_avx() {
+  static const bool avx = __builtin_cpu_supports("avx");
+  return avx;
+}
+
+__attribute__((target("avx"))) inline __m256d safe_sqrt4(__m256d v) {
+  return _mm256_sqrt_pd(_mm256_max_pd(v, _mm256_setzero_pd()));
+}
+__attribute__((target("avx"))) inline __m256d pick4(__m256d mask, __m256d a, __m256d b) {
+  return _mm256_or_pd(_mm256_and_pd(mask, a), _mm256_andnot_pd(mask, b));
+}
+
+// The heights of a flat end's points x0.. (see ObliqueVisit::pairs_t); returns how many.
+__attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int count, double* h) {
+  const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
+  const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
+  const __m256d ycs = _mm256_set1_pd(in.ycs), L = _mm256_set1_pd(in.L);
+  const __m256d zero = _mm256_setzero_pd(), huge = _mm256_set1_pd(HUGE_VAL);
+  const __m256d AR2 = _mm256_set1_pd(in.AR2), FR2 = _mm256_set1_pd(in.FR2);
+  const __m256d k = _mm256_set1_pd(in.k), z0 = _mm256_set1_pd(in.z0);
+  const __m256d stand = in.skip ? huge : z0;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
+    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
+    const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
+    const __m256d q = _mm256_mul_pd(v, v), d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
+    const __m256d root = safe_sqrt4(_mm256_sub_pd(FR2, q));
+    const __m256d side = _mm256_cmp_pd(u, zero, _CMP_GT_OS);
+    const __m256d end = _mm256_cmp_pd(u, L, _CMP_NLT_US);
+    const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
+    const __m256d dist = pick4(side, pick4(end, e2, q), d2);
+    const __m256d covered = _mm256_cmp_pd(AR2, dist, _CMP_NLT_US);
+    const __m256d ride = _mm256_and_pd(side, _mm256_cmp_pd(d2, FR2, _CMP_GT_OS));
+    const __m256d h_ride = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(u, root), k), z0);
+    _mm256_storeu_pd(h + i, pick4(covered, pick4(ride, h_ride, stand), huge));
+  }
+  return i;
+}
+
+// The same for a ball end.
+__attribute__((target("avx"))) int ball_quads(const QuadIn& in, int x0, int count, double* h) {
+  const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
+  const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
+  const __m256d ycs = _mm256_set1_pd(in.ycs), L = _mm256_set1_pd(in.L);
+  const __m256d zero = _mm256_setzero_pd(), huge = _mm256_set1_pd(HUGE_VAL);
+  const __m256d AR2 = _mm256_set1_pd(in.AR2), BR2 = _mm256_set1_pd(in.BR2);
+  const __m256d k = _mm256_set1_pd(in.k), s = _mm256_set1_pd(in.s);
+  const __m256d z0br = _mm256_set1_pd(in.z0), dz = _mm256_set1_pd(in.dz);
+  const __m256d skip = in.skip ? _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ) : zero;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
+    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
+    const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
+    const __m256d q = _mm256_mul_pd(v, v), d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
+    const __m256d w = _mm256_mul_pd(safe_sqrt4(_mm256_sub_pd(BR2, q)), s);
+    const __m256d r2 =
+        safe_sqrt4(_mm256_sub_pd(_mm256_sub_pd(BR2, _mm256_mul_pd(w, w)), q));
+    const __m256d side = _mm256_cmp_pd(u, zero, _CMP_GT_OS);
+    const __m256d end = _mm256_cmp_pd(u, L, _CMP_NLT_US);
+    const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
+    const __m256d dist = pick4(end, e2, q);
+    const __m256d cov = _mm256_and_pd(side, _mm256_cmp_pd(AR2, dist, _CMP_NLT_US));
+    const __m256d past = _mm256_and_pd(cov, _mm256_cmp_pd(u, w, _CMP_GT_OS));
+    __m256d hv =
+        _mm256_add_pd(_mm256_sub_pd(z0br, r2), _mm256_mul_pd(_mm256_sub_pd(u, w), k));
+    const __m256d beyond =
+        _mm256_and_pd(past, _mm256_and_pd(end, _mm256_cmp_pd(ul, w, _CMP_GT_OS)));
+    if (_mm256_movemask_pd(beyond)) {
+      const __m256d h13 =
+          _mm256_add_pd(_mm256_sub_pd(z0br, safe_sqrt4(_mm256_sub_pd(BR2, e2))), dz);
+      hv = pick4(beyond, h13, hv);
+    }
+    hv = pick4(past, hv, huge);
+    const __m256d at_a = _mm256_andnot_pd(
+        skip, _mm256_or_pd(_mm256_andnot_pd(past, cov),
+                           _mm256_andnot_pd(side, _mm256_cmp_pd(AR2, d2, _CMP_NLT_US))));
+    if (_mm256_movemask_pd(at_a)) {
+      const __m256d h9 = _mm256_sub_pd(z0br, safe_sqrt4(_mm256_sub_pd(BR2, d2)));
+      hv = pick4(at_a, h9, hv);
+    }
+    _mm256_storeu_pd(h + i, hv);
+  }
+  return i;
+}
+#endif
+
 // Per-sweep constants of a linear move.
 struct Move {
   double ax, ay, az;
@@ -485,6 +586,14 @@ struct ObliqueVisit {
     // Along X: v = Y cos + X 0, which is Y cos or a zero of either sign, squared alike.
     const __m128d q_row = _mm_mul_pd(ycs, ycs);
     int i = 0;
+#ifdef CUT_QUADS
+    if (!AlongX && has_avx()) {
+      const QuadIn in{xs,      mv.ax, mv.cs,  mv.sn,  Y * mv.sn, Y * mv.cs,   mv.L,
+                      mv.k,    T == TPM_FLAT ? z0 : z0 + t.BR,  t.AR2,     t.FR2, t.BR2,
+                      t.slope_sin, mv.dz, mv.skip};
+      i = T == TPM_FLAT ? flat_quads(in, x0, count, pp.h) : ball_quads(in, x0, count, pp.h);
+    }
+#endif
     if constexpr (T == TPM_FLAT) {
       const __m128d FR2 = splat(t.FR2), z0v = splat(z0);
       const __m128d root_row = safe_sqrt2(_mm_sub_pd(FR2, q_row));
