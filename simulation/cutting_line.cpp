@@ -34,6 +34,7 @@ struct QuadIn {
   const float* xs;
   double ax, cs, sn, ysn, ycs, L, k, z0, AR2, FR2, BR2, s, dz;
   bool skip;
+  double q_row = 0, root_row = 0;  // along X: the row's distance across squared, its root
 };
 
 bool has_avx() {
@@ -49,6 +50,7 @@ __attribute__((target("avx"))) inline __m256d pick4(__m256d mask, __m256d a, __m
 }
 
 // The heights of a flat end's points x0.. (see ObliqueVisit::pairs_t); returns how many.
+template <bool AlongX>
 __attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int count, double* h) {
   const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
   const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
@@ -61,9 +63,13 @@ __attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int coun
   for (; i + 4 <= count; i += 4) {
     const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
     const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
-    const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
-    const __m256d q = _mm256_mul_pd(v, v), d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
-    const __m256d root = safe_sqrt4(_mm256_sub_pd(FR2, q));
+    __m256d q = _mm256_set1_pd(in.q_row), root = _mm256_set1_pd(in.root_row);
+    if constexpr (!AlongX) {
+      const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
+      q = _mm256_mul_pd(v, v);
+      root = safe_sqrt4(_mm256_sub_pd(FR2, q));
+    }
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
     const __m256d side = _mm256_cmp_pd(u, zero, _CMP_GT_OS);
     const __m256d end = _mm256_cmp_pd(u, L, _CMP_NLT_US);
     const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
@@ -72,6 +78,38 @@ __attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int coun
     const __m256d ride = _mm256_and_pd(side, _mm256_cmp_pd(d2, FR2, _CMP_GT_OS));
     const __m256d h_ride = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(u, root), k), z0);
     _mm256_storeu_pd(h + i, pick4(covered, pick4(ride, h_ride, stand), huge));
+  }
+  return i;
+}
+
+// The heights of a lone flat or ball end's points x0.. on a level move (see
+// LevelPiece::piece); returns how many.
+template <int T>
+__attribute__((target("avx"))) int level_quads(const QuadIn& in, int x0, int count, double* h) {
+  const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
+  const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
+  const __m256d ycs = _mm256_set1_pd(in.ycs), L = _mm256_set1_pd(in.L);
+  const __m256d zero = _mm256_setzero_pd(), huge = _mm256_set1_pd(HUGE_VAL);
+  const __m256d AR2 = _mm256_set1_pd(in.AR2), FR2 = _mm256_set1_pd(in.FR2);
+  const __m256d BR2 = _mm256_set1_pd(in.BR2), z0 = _mm256_set1_pd(in.z0);
+  const __m256d skip = in.skip ? _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ) : zero;
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
+    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
+    const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
+    const __m256d q = _mm256_mul_pd(v, v), d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
+    const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
+    const __m256d dist = pick4(_mm256_cmp_pd(u, zero, _CMP_LE_OS), d2,
+                               pick4(_mm256_cmp_pd(u, L, _CMP_LT_OS), q, e2));
+    __m256d skipped = _mm256_cmp_pd(u, zero, _CMP_NGT_US);
+    if constexpr (T == TPM_FLAT)
+      skipped = _mm256_or_pd(skipped, _mm256_cmp_pd(d2, FR2, _CMP_LT_OS));
+    skipped = _mm256_and_pd(skipped, skip);
+    const __m256d covered = _mm256_andnot_pd(skipped, _mm256_cmp_pd(AR2, dist, _CMP_NLT_US));
+    __m256d hv = z0;
+    if constexpr (T == TPM_BALL) hv = _mm256_sub_pd(z0, safe_sqrt4(_mm256_sub_pd(BR2, dist)));
+    _mm256_storeu_pd(h + i, pick4(covered, hv, huge));
   }
   return i;
 }
@@ -409,6 +447,16 @@ struct LevelPiece {
     const float tip = static_cast<float>(mv.az);
     const bool skip_flat = mv.skip && T == TPM_FLAT;
     int i = 0;
+#ifdef CUT_QUADS
+    if constexpr (!Full) {
+      if (has_avx()) {
+        const QuadIn in{xs,   mv.ax, mv.cs, mv.sn,          Y * mv.sn, Y * mv.cs, mv.L,
+                        mv.k, T == TPM_FLAT ? z0 : z0 + t.BR, t.AR2,     t.FR2,     t.BR2,
+                        t.slope_sin, mv.dz, mv.skip};
+        i = level_quads<T>(in, x0, count, pp.h);
+      }
+    }
+#endif
 #ifdef __SSE2__
     if constexpr (!Full) {
       const __m128d ax = splat(mv.ax), cs = splat(mv.cs), sn = splat(mv.sn);
@@ -587,11 +635,16 @@ struct ObliqueVisit {
     const __m128d q_row = _mm_mul_pd(ycs, ycs);
     int i = 0;
 #ifdef CUT_QUADS
-    if (!AlongX && has_avx()) {
-      const QuadIn in{xs,      mv.ax, mv.cs,  mv.sn,  Y * mv.sn, Y * mv.cs,   mv.L,
-                      mv.k,    T == TPM_FLAT ? z0 : z0 + t.BR,  t.AR2,     t.FR2, t.BR2,
-                      t.slope_sin, mv.dz, mv.skip};
-      i = T == TPM_FLAT ? flat_quads(in, x0, count, pp.h) : ball_quads(in, x0, count, pp.h);
+    if ((!AlongX || T == TPM_FLAT) && has_avx()) {
+      QuadIn in{xs,   mv.ax, mv.cs, mv.sn,          Y * mv.sn, Y * mv.cs, mv.L,
+                mv.k, T == TPM_FLAT ? z0 : z0 + t.BR, t.AR2,     t.FR2,     t.BR2,
+                t.slope_sin, mv.dz, mv.skip};
+      in.q_row = in.ycs * in.ycs;
+      in.root_row = Safe_Sqrt(t.FR2 - in.q_row);
+      if constexpr (T == TPM_FLAT)
+        i = flat_quads<AlongX>(in, x0, count, pp.h);
+      else
+        i = ball_quads(in, x0, count, pp.h);
     }
 #endif
     if constexpr (T == TPM_FLAT) {
