@@ -21,8 +21,9 @@ float float_of(std::uint32_t b) {
   return f;
 }
 
-// The float of a whole number of micrometres, as the reader makes it.
-float of_um(std::int64_t um) { return static_cast<float>(static_cast<double>(um) / 1000.0); }
+// The float of a whole number of micrometres, as the reader makes it (to_um takes only the
+// values that come back bit for bit).
+float of_um(std::int64_t um) { return static_cast<float>(static_cast<double>(um) * 1e-3); }
 
 // Whether f is a whole number of micrometres that of_um gives back bit for bit.
 bool to_um(float f, std::int64_t& um) {
@@ -70,7 +71,7 @@ enum : std::uint8_t {
 
 void PackedVertices::clear() {
   bytes_.clear();
-  count_ = 0;
+  count_ = head_ = 0;
   for (int i = 0; i < 3; ++i) bits_[i] = 0, um_[i] = 0, on_um_[i] = true;
 }
 
@@ -80,6 +81,8 @@ void PackedVertices::release() {
 }
 
 void PackedVertices::add(const float v[3]) {
+  // The header goes first, the coordinates after it; a vertex that goes as the last header
+  // says (which has room) takes no header of its own.
   const std::size_t head = bytes_.size();
   bytes_.push_back(0);
   std::uint8_t codes = 0;
@@ -110,16 +113,26 @@ void PackedVertices::add(const float v[3]) {
     bits_[i] = b;
     codes |= static_cast<std::uint8_t>(code << (2 * i));
   }
-  bytes_[head] = codes;
+  if (count_ > 0 && (bytes_[head_] & 0x3F) == codes && bytes_[head_] < 0xC0) {
+    bytes_[head_] += 0x40;
+    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(head));
+  } else {
+    bytes_[head] = codes;
+    head_ = head;
+  }
   ++count_;
 }
 
 void PackedVertices::Reader::read(std::size_t n, float* out) {
   const std::uint8_t* p = at_;
   for (std::size_t k = 0; k < n; ++k, out += 3) {
-    const std::uint8_t codes = *p++;
+    if (left_ == 0) {
+      codes_ = *p & 0x3F;
+      left_ = (*p++ >> 6) + 1;
+    }
+    --left_;
     for (int i = 0; i < 3; ++i) {
-      switch ((codes >> (2 * i)) & 3) {
+      switch ((codes_ >> (2 * i)) & 3) {
         case kSame:
           break;
         case kUmByte:

@@ -30,9 +30,9 @@ struct PathBounds {
 // Float vertices packed without loss. Each coordinate goes by the one before it: unchanged
 // costs nothing, a value that is a whole number of micrometres (and comes back from it as
 // the same float) goes as the micrometres it moved, any other value as the distance of its
-// bit pattern from the last one. A header byte per vertex says which, two bits a coordinate.
-// A path of NC moves is mostly whole micrometres moving little: 2 to 5 bytes a vertex
-// instead of 12.
+// bit pattern from the last one. A header byte says which, two bits a coordinate, for up to
+// four vertices in a row that go alike. A path of NC moves is mostly whole micrometres moving
+// little: 1.25 to 5 bytes a vertex instead of 12.
 class PackedVertices {
  public:
   void clear();
@@ -51,6 +51,8 @@ class PackedVertices {
 
    private:
     const std::uint8_t* at_;
+    std::uint8_t codes_ = 0;  // of the header in force
+    int left_ = 0;            // vertices it still covers
     std::uint32_t bits_[3] = {0, 0, 0};
     std::int64_t um_[3] = {0, 0, 0};
     bool on_um_[3] = {true, true, true};
@@ -59,6 +61,7 @@ class PackedVertices {
  private:
   std::vector<std::uint8_t> bytes_;
   std::size_t count_ = 0;
+  std::size_t head_ = 0;  // the last header
   std::uint32_t bits_[3] = {0, 0, 0};  // the last vertex, as the reader will have it
   std::int64_t um_[3] = {0, 0, 0};
   bool on_um_[3] = {true, true, true};
@@ -68,7 +71,7 @@ class PathRetained final : public PathSink {
  public:
   static constexpr std::size_t kBudgetBytes = 256u << 20;
   // Vertices unpacked for one glDrawArrays call.
-  static constexpr std::size_t kDrawPiece = 16384;
+  static constexpr std::size_t kDrawPiece = 4096;
 
   void clear();
   bool valid() const { return valid_; }

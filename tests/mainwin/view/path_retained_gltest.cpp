@@ -266,13 +266,13 @@ TEST(PathRetained, PackedVerticesKeepEveryBitPattern) {
   r.read(1, out.data());
   r.read(packed.size() - 1, out.data() + 3);
   for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(bits(out[i]), bits(in[i])) << i;
-  // whole micrometres moving little, with z standing, take a few bytes a vertex
+  // whole micrometres moving little along X, with Y and Z standing: a byte and a quarter
   PackedVertices steps;
   for (int i = 0; i < 1000; ++i) {
     const float v[] = {static_cast<float>(i * 0.1), 5.0f, -1.0f};
     steps.add(v);
   }
-  EXPECT_LE(steps.bytes(), 2 * steps.size() + 16);
+  EXPECT_LE(steps.bytes(), steps.size() * 5 / 4 + 16);
 }
 
 // Pieces of any size leave the same pixels: stippled rapids, wide lines, arcs, helices.
