@@ -163,6 +163,7 @@ class TVLM_view {
   FramePacer pacer_;          // frames of the stepping draws
   bool frame_owed_ = false;   // a paced step has not shown its frame yet
   bool paced_frame_ = false;  // the frame drawn is one of paced steps: more steps follow it
+  double last_step_frame_ = -1e9;  // when the last stepping frame began (ms)
   bool resize_pending_ = false;
   std::string last_mode_;
   // The tool as last drawn: position and its window point.

@@ -4,6 +4,7 @@
 // The program generator first: Qt's keyword macros (emit) would break its declarations.
 #include "tests/support/ncd_program_gen.h"
 #include "tests/support/velmor_window.h"
+#include "tests/support/user_click.h"
 
 #include <QImage>
 #include <QToolBar>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -384,4 +386,37 @@ TEST(VelmorView, AGrowingFirstDrawingAnswersKeysStopsOnEscapeAndEndsAsOneDrawing
     EXPECT_EQ(pixels_differing(shown(), one_piece), 0);
     view.set_path_slice_ms(30);
   }
+}
+
+// PLAY's frames come faster than the timer turns the tool and keep no picture for the
+// turning; once Escape stops the play, the timer's turns go over a kept picture again.
+TEST(VelmorView, AfterPlayStopsTheToolTurnsOverAKeptPictureAgain) {
+  testing_support::TempDir dir;
+  std::string text = "%\r\nO0300\r\n(VLM ORIGN X0Y0Z100.)\r\nT1M06\r\nG90G54G00X0.Y0.S3000M03\r\n"
+                     "G43Z5.H01\r\nG01Z-1.F600\r\n";
+  for (int i = 0; i < 200000; ++i) {
+    char b[40];
+    std::snprintf(b, sizeof b, "X%d.Y%.3f\r\n", (i % 2) ? 0 : 10, i * 0.0001);
+    text += b;
+  }
+  text += "M05\r\nM30\r\n%\r\n";
+  testing_support::write_file(dir.path() / "PLAY.NC", text);
+  // The sample's tools: tool 1 has a shape to turn.
+  fs::path tools = testing_support::sample_program();
+  fs::copy_file(tools.replace_extension(".nst"), dir.path() / "PLAY.nst");
+  VelmorWindow v(dir.path() / "PLAY.NC");
+  TSession& s = v.s();
+  const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
+  Tcontroler& panel = v.w->sim_panels().panel();
+  const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
+  panel.core().set_last_event(0);
+  QTimer::singleShot(600, [&] { QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape); });
+  testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
+  ASSERT_GT(s.nc().pos.block_count, 100) << "the play ran";
+  ASSERT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks) << "Escape stopped it";
+  ASSERT_EQ(s.nc().exec.spindle, 3);
+  v.w->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(v.w));
+  const std::uint64_t turns = view.tool_turns();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() >= turns + 2; }));
 }
