@@ -783,34 +783,48 @@ void copy_block(NCD_DATA& d, const TokenBlock& tb) {
   if (run) std::memcpy(run_dst, run_src, sizeof(std::uint32_t) * run);
 }
 
-// Lines first .. last - 1 on this thread, each as Parse_NCD_line stores it. A line without
-// older word data is tokenised straight onto the current word page when the longest entry
-// fits there, which is where its entry would be copied to: no copy, and no call a line.
+// Lines first .. last - 1 on this thread, each as Parse_NCD_line stores it. Lines without
+// older word data are tokenised straight onto the current word page while the longest
+// entry fits there, which is where their entries would be copied to: no copy, and no call
+// a line.
 void parse_in_place(NCD_DATA& d, int first, int last) {
   NCD_PARSE& ps = d.parse;
   constexpr std::uint32_t end_mark = static_cast<std::uint32_t>(-1);
-  for (int n = first; n < last; ++n) {
-    NCD_LINE& rec = d.line(n);
+  LineTokens t;
+  bool outputs_due = false;  // the last line went the short way: the outputs are its
+  for (int n = first; n < last;) {
     const int wp = d.cur_word_page;
-    if (rec.word != 0 || d.buf_full || wp < 0 || d.word_fill[wp] < 0 ||
-        d.cap.word_page_words - d.word_fill[wp] <= TOKEN_WORDS_MAX + 10) {
-      Parse_NCD_line(d, n);
+    const int room_end = d.cap.word_page_words - (TOKEN_WORDS_MAX + 10);
+    if (d.buf_full || wp < 0 || d.word_fill[wp] < 0 || d.word_fill[wp] >= room_end ||
+        d.line(n).word != 0) {
+      Parse_NCD_line(d, n++);
+      outputs_due = false;
       continue;
     }
-    const int fill = d.word_fill[wp];
-    std::uint32_t* at = d.word_pages[wp] + fill;
-    const LineTokens t = tokenise(ps, d.comments, get_NCD_line_view(d, n), n, at);
+    // A stretch of lines onto this page.
+    std::uint32_t* const page = d.word_pages[wp];
+    int fill = d.word_fill[wp];
+    for (; n < last && fill < room_end; ++n) {
+      NCD_LINE& rec = d.line(n);
+      if (rec.word != 0) break;
+      t = tokenise(ps, d.comments, get_NCD_line_view(d, n), n, page + fill);
+      rec.status = t.status;
+      rec.flags = t.flags;
+      outputs_due = true;
+      if (t.total == 0) continue;
+      ps.mask = t.mask;  // the tables the line enters
+      register_tokens(d, n, t, page + fill);
+      ++d.change_count;
+      rec.word = ncd_handle(wp, fill);
+      fill += t.total;
+      page[fill] = end_mark;
+    }
+    d.word_fill[wp] = fill;
+  }
+  if (outputs_due) {
     ps.status = t.status;
     ps.flags = t.flags;
     ps.mask = t.mask;
-    rec.status = t.status;
-    rec.flags = t.flags;
-    if (t.total == 0) continue;
-    register_tokens(d, n, t, at);
-    ++d.change_count;
-    rec.word = ncd_handle(wp, fill);
-    d.word_fill[wp] = fill + t.total;
-    at[t.total] = end_mark;
   }
 }
 
