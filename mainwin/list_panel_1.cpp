@@ -131,8 +131,16 @@ void TNcdRow::set_bytes(const std::string& text) {
   bytes_ = text;
   shown_.clear();
   offsets_.clear();
-  // Character by character, so that each unit knows the bytes it came from.
-  for (size_t i = 0; i < text.size();) {
+  offsets_.reserve(text.size() + 1);
+  // ASCII (most NC text) stands for itself: unit i is byte i.
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    shown_ = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    for (size_t i = 0; i < text.size(); ++i) offsets_.push_back(static_cast<int>(i));
+  }
+  // Else character by character, so that each unit knows the bytes it came from.
+  for (size_t i = 0; !ascii && i < text.size();) {
     const size_t n = std::max<size_t>(1, plat::sjis_char_len(text, i));
     const QString c = plat::to_qstring(std::string_view(text).substr(i, n));
     for (qsizetype k = 0; k < c.size(); ++k) offsets_.push_back(static_cast<int>(i));
