@@ -42,6 +42,47 @@ bool has_avx() {
   return avx;
 }
 
+// What the four-point loops share: the broadcast values, and u, v of the move frame.
+struct Quad {
+  __m256d ax, cs, sn, ysn, ycs, L, zero, huge, AR2, FR2, BR2, k, z0, skip;
+};
+#define CUT_AVX __attribute__((target("avx"), always_inline)) inline
+CUT_AVX Quad quad_of(const QuadIn& in) {
+  Quad c;
+  c.ax = _mm256_set1_pd(in.ax);
+  c.cs = _mm256_set1_pd(in.cs);
+  c.sn = _mm256_set1_pd(in.sn);
+  c.ysn = _mm256_set1_pd(in.ysn);
+  c.ycs = _mm256_set1_pd(in.ycs);
+  c.L = _mm256_set1_pd(in.L);
+  c.zero = _mm256_setzero_pd();
+  c.huge = _mm256_set1_pd(HUGE_VAL);
+  c.AR2 = _mm256_set1_pd(in.AR2);
+  c.FR2 = _mm256_set1_pd(in.FR2);
+  c.BR2 = _mm256_set1_pd(in.BR2);
+  c.k = _mm256_set1_pd(in.k);
+  c.z0 = _mm256_set1_pd(in.z0);
+  c.skip = in.skip ? _mm256_cmp_pd(c.zero, c.zero, _CMP_EQ_OQ) : c.zero;
+  return c;
+}
+// X relative to the start of the move, and u along the track, of the four points from p.
+CUT_AVX __m256d along4(const Quad& c, const float* p, __m256d& X) {
+  X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), c.ax);
+  return _mm256_sub_pd(_mm256_mul_pd(X, c.cs), c.ysn);
+}
+// v across the track.
+CUT_AVX __m256d across4(const Quad& c, __m256d X) {
+  return _mm256_add_pd(c.ycs, _mm256_mul_pd(X, c.sn));
+}
+// u, and q = v v and d2 = u u + q, of the four points from p.
+CUT_AVX __m256d frame4(const Quad& c, const float* p, __m256d& q, __m256d& d2) {
+  __m256d X;
+  const __m256d u = along4(c, p, X), v = across4(c, X);
+  q = _mm256_mul_pd(v, v);
+  d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
+  return u;
+}
+
 __attribute__((target("avx"))) inline __m256d safe_sqrt4(__m256d v) {
   return _mm256_sqrt_pd(_mm256_max_pd(v, _mm256_setzero_pd()));
 }
@@ -52,20 +93,16 @@ __attribute__((target("avx"))) inline __m256d pick4(__m256d mask, __m256d a, __m
 // The heights of a flat end's points x0.. (see ObliqueVisit::pairs_t); returns how many.
 template <bool AlongX>
 __attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int count, double* h) {
-  const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
-  const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
-  const __m256d ycs = _mm256_set1_pd(in.ycs), L = _mm256_set1_pd(in.L);
-  const __m256d zero = _mm256_setzero_pd(), huge = _mm256_set1_pd(HUGE_VAL);
-  const __m256d AR2 = _mm256_set1_pd(in.AR2), FR2 = _mm256_set1_pd(in.FR2);
-  const __m256d k = _mm256_set1_pd(in.k), z0 = _mm256_set1_pd(in.z0);
-  const __m256d stand = in.skip ? huge : z0;
+  const Quad c = quad_of(in);
+  const __m256d zero = c.zero, huge = c.huge, L = c.L, AR2 = c.AR2, FR2 = c.FR2, k = c.k;
+  const __m256d z0 = c.z0, stand = in.skip ? huge : z0;
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
-    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
+    __m256d X;
+    const __m256d u = along4(c, in.xs + x0 + i, X);
     __m256d q = _mm256_set1_pd(in.q_row), root = _mm256_set1_pd(in.root_row);
     if constexpr (!AlongX) {
-      const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
+      const __m256d v = across4(c, X);
       q = _mm256_mul_pd(v, v);
       root = safe_sqrt4(_mm256_sub_pd(FR2, q));
     }
@@ -86,19 +123,13 @@ __attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int coun
 // LevelPiece::piece); returns how many.
 template <int T>
 __attribute__((target("avx"))) int level_quads(const QuadIn& in, int x0, int count, double* h) {
-  const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
-  const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
-  const __m256d ycs = _mm256_set1_pd(in.ycs), L = _mm256_set1_pd(in.L);
-  const __m256d zero = _mm256_setzero_pd(), huge = _mm256_set1_pd(HUGE_VAL);
-  const __m256d AR2 = _mm256_set1_pd(in.AR2), FR2 = _mm256_set1_pd(in.FR2);
-  const __m256d BR2 = _mm256_set1_pd(in.BR2), z0 = _mm256_set1_pd(in.z0);
-  const __m256d skip = in.skip ? _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ) : zero;
+  const Quad c = quad_of(in);
+  const __m256d zero = c.zero, huge = c.huge, L = c.L, AR2 = c.AR2, FR2 = c.FR2;
+  const __m256d BR2 = c.BR2, z0 = c.z0, skip = c.skip;
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
-    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
-    const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
-    const __m256d q = _mm256_mul_pd(v, v), d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
+    __m256d q, d2;
+    const __m256d u = frame4(c, in.xs + x0 + i, q, d2);
     const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
     const __m256d dist = pick4(_mm256_cmp_pd(u, zero, _CMP_LE_OS), d2,
                                pick4(_mm256_cmp_pd(u, L, _CMP_LT_OS), q, e2));
@@ -116,20 +147,14 @@ __attribute__((target("avx"))) int level_quads(const QuadIn& in, int x0, int cou
 
 // The same for a ball end.
 __attribute__((target("avx"))) int ball_quads(const QuadIn& in, int x0, int count, double* h) {
-  const __m256d ax = _mm256_set1_pd(in.ax), cs = _mm256_set1_pd(in.cs);
-  const __m256d sn = _mm256_set1_pd(in.sn), ysn = _mm256_set1_pd(in.ysn);
-  const __m256d ycs = _mm256_set1_pd(in.ycs), L = _mm256_set1_pd(in.L);
-  const __m256d zero = _mm256_setzero_pd(), huge = _mm256_set1_pd(HUGE_VAL);
-  const __m256d AR2 = _mm256_set1_pd(in.AR2), BR2 = _mm256_set1_pd(in.BR2);
-  const __m256d k = _mm256_set1_pd(in.k), s = _mm256_set1_pd(in.s);
-  const __m256d z0br = _mm256_set1_pd(in.z0), dz = _mm256_set1_pd(in.dz);
-  const __m256d skip = in.skip ? _mm256_cmp_pd(zero, zero, _CMP_EQ_OQ) : zero;
+  const Quad c = quad_of(in);
+  const __m256d zero = c.zero, huge = c.huge, L = c.L, AR2 = c.AR2, BR2 = c.BR2, k = c.k;
+  const __m256d z0br = c.z0, skip = c.skip;
+  const __m256d s = _mm256_set1_pd(in.s), dz = _mm256_set1_pd(in.dz);
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m256d X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(in.xs + x0 + i)), ax);
-    const __m256d u = _mm256_sub_pd(_mm256_mul_pd(X, cs), ysn);
-    const __m256d v = _mm256_add_pd(ycs, _mm256_mul_pd(X, sn));
-    const __m256d q = _mm256_mul_pd(v, v), d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
+    __m256d q, d2;
+    const __m256d u = frame4(c, in.xs + x0 + i, q, d2);
     const __m256d w = _mm256_mul_pd(safe_sqrt4(_mm256_sub_pd(BR2, q)), s);
     const __m256d r2 =
         safe_sqrt4(_mm256_sub_pd(_mm256_sub_pd(BR2, _mm256_mul_pd(w, w)), q));
@@ -160,6 +185,7 @@ __attribute__((target("avx"))) int ball_quads(const QuadIn& in, int x0, int coun
   }
   return i;
 }
+#undef CUT_AVX
 #endif
 
 // Per-sweep constants of a linear move.

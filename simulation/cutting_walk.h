@@ -213,6 +213,40 @@ inline void merge_acc(Tmat& m, const CutAcc& acc) {
   }
 }
 
+// The colour of a collision point with flags f: 255, 1, 1 and the flags' low byte.
+inline std::uint32_t collision_rgba(std::uint16_t f) {
+  TGRID_POINT e;
+  e.col[0] = 255;
+  e.col[1] = 1;
+  e.col[2] = 1;
+  e.col[3] = static_cast<std::uint8_t>(f & 0xFF);
+  return e.rgba;
+}
+
+// A point's height and mark in one store.
+inline void store_z_mark(TGRID_POINT& p, float z, std::int32_t mark) {
+  static_assert(offsetof(TGRID_POINT, mark) == sizeof(float));
+  const std::uint64_t v = std::bit_cast<std::uint32_t>(z) |
+                          static_cast<std::uint64_t>(static_cast<std::uint32_t>(mark)) << 32;
+  std::memcpy(static_cast<void*>(&p), &v, sizeof v);
+}
+
+// Writes point p (height z) lowered to nz. A point that is not yet a collision point gets
+// `rgba` and, where the cut ends at the bottom, `mark`, else the line; a collision point
+// only goes down, never below the bottom unless it was already.
+inline void put_point(TGRID_POINT& p, float z, float nz, float bottom, std::uint32_t rgba,
+                      std::int32_t mark, std::int32_t line) {
+  if (!is_collision_point(p)) {
+    if (bottom >= nz)
+      store_z_mark(p, std::min(z, bottom), mark);
+    else
+      store_z_mark(p, nz, line);
+    p.rgba = rgba;
+  } else {
+    p.z = std::min(z, std::max(bottom, nz));
+  }
+}
+
 // Lowers one point to c.new_z with its flags, colour and mark; false when the depth is
 // below 0.001 and nothing changed. The work's bottom stops the cut, and a point that lies
 // below it already (a work-data file may hold such heights) keeps its height: a cut never
@@ -243,30 +277,9 @@ inline bool lower_point(const CutRules& r, TGRID_POINT& p, const TCUT_POINT_INFO
   f |= r.add;
   if ((acc.flags | f) != acc.flags) acc.flags |= f;
   acc.depth_sum += fdepth;
-  if (!is_collision_point(p)) {
-    std::int32_t mark;
-    if (f != CUT_FLAG_CUT) {
-      TGRID_POINT e;
-      e.col[0] = 255;
-      e.col[1] = 1;
-      e.col[2] = 1;
-      e.col[3] = static_cast<std::uint8_t>(f & 0xFF);
-      p.rgba = e.rgba;
-      mark = r.line;
-    } else {
-      p.rgba = r.color[sec];
-      mark = GRID_MARK_BOTTOM;
-    }
-    if (r.bottom >= c.new_z) {
-      p.z = std::min(p.z, r.bottom);
-    } else {
-      p.z = c.new_z;
-      mark = r.line;
-    }
-    p.mark = mark;
-  } else {
-    p.z = std::min(p.z, std::max(r.bottom, c.new_z));
-  }
+  const bool clean = f == CUT_FLAG_CUT;
+  put_point(p, p.z, c.new_z, r.bottom, clean ? r.color[sec] : collision_rgba(f),
+            clean ? GRID_MARK_BOTTOM : r.line, r.line);
   return true;
 }
 
@@ -301,14 +314,6 @@ struct PiecePoints {
 // tool standing at the lower end; descending, every case but the tool standing at the upper end.
 constexpr std::uint32_t kSideClimbCases = ~((1u << 1) | (1u << 2) | (1u << 9) | (1u << 14));
 constexpr std::uint32_t kSideDescendCases = ~((1u << 8) | (1u << 13) | (1u << 18));
-
-// A point's height and mark in one store.
-inline void store_z_mark(TGRID_POINT& p, float z, std::int32_t mark) {
-  static_assert(offsetof(TGRID_POINT, mark) == sizeof(float));
-  const std::uint64_t v = std::bit_cast<std::uint32_t>(z) |
-                          static_cast<std::uint64_t>(static_cast<std::uint32_t>(mark)) << 32;
-  std::memcpy(static_cast<void*>(&p), &v, sizeof v);
-}
 
 // lower_point for every point of a piece, section `sec` cutting (Edge: it has a cutting
 // edge); points below `skip` and points at the bottom are passed over as the walk does. The
@@ -355,27 +360,9 @@ inline bool lower_piece_t(const CutRules& r, TGRID_POINT* pts, int count, const 
     flags |= f;
     sum += fd;
     lowered = true;
-    if (!is_collision_point(p)) {
-      std::uint32_t rgba = color;
-      std::int32_t mark = GRID_MARK_BOTTOM;
-      if (f != CUT_FLAG_CUT) {
-        TGRID_POINT e;
-        e.col[0] = 255;
-        e.col[1] = 1;
-        e.col[2] = 1;
-        e.col[3] = static_cast<std::uint8_t>(f & 0xFF);
-        rgba = e.rgba;
-        mark = line;
-      }
-      if (bottom >= nz) {
-        store_z_mark(p, std::min(z, bottom), mark);
-      } else {
-        store_z_mark(p, nz, line);
-      }
-      p.rgba = rgba;
-    } else {
-      p.z = std::min(z, std::max(bottom, nz));
-    }
+    const bool clean = f == CUT_FLAG_CUT;
+    put_point(p, z, nz, bottom, clean ? color : collision_rgba(f),
+              clean ? GRID_MARK_BOTTOM : line, line);
   }
   acc.flags |= flags;
   acc.depth_sum = sum;
@@ -407,17 +394,9 @@ inline bool lower_piece_uniform_t(const CutRules& r, TGRID_POINT* pts, int count
                                   const double* hs, float skip, int sec, CutAcc& acc) {
   const std::uint16_t f =
       static_cast<std::uint16_t>(r.add | (Edge ? 0 : static_cast<int>(CUT_FLAG_SHANK)));
-  std::uint32_t rgba = r.color[sec];
-  std::int32_t clean_mark = GRID_MARK_BOTTOM;
-  if (f != CUT_FLAG_CUT) {
-    TGRID_POINT e;
-    e.col[0] = 255;
-    e.col[1] = 1;
-    e.col[2] = 1;
-    e.col[3] = static_cast<std::uint8_t>(f & 0xFF);
-    rgba = e.rgba;
-    clean_mark = r.line;
-  }
+  const bool clean = f == CUT_FLAG_CUT;
+  const std::uint32_t rgba = clean ? r.color[sec] : collision_rgba(f);
+  const std::int32_t clean_mark = clean ? GRID_MARK_BOTTOM : r.line;
   const float bottom = r.bottom;
   const std::int32_t line = r.line;
   float sum = acc.depth_sum, max_depth = Edge ? acc.max_cut[sec] : acc.max_excess[sec];
@@ -518,15 +497,7 @@ inline bool lower_piece_uniform_t(const CutRules& r, TGRID_POINT* pts, int count
     if (fd > max_depth) max_depth = fd;
     sum += fd;
     lowered = true;
-    if (!is_collision_point(p)) {
-      if (bottom >= nz)
-        store_z_mark(p, std::min(z, bottom), clean_mark);
-      else
-        store_z_mark(p, nz, line);
-      p.rgba = rgba;
-    } else {
-      p.z = std::min(z, std::max(bottom, nz));
-    }
+    put_point(p, z, nz, bottom, rgba, clean_mark, line);
   }
   if (lowered) acc.flags |= f;
   acc.depth_sum = sum;
