@@ -90,7 +90,7 @@ void BM_tokenise(benchmark::State& st) {
 }
 BENCHMARK(BM_tokenise)->Unit(benchmark::kMillisecond);
 
-// The same lines tokenised together on the given number of threads (0: one per processor).
+// The same lines tokenised together on the given number of threads (0: as the load chooses).
 void BM_tokenise_lines(benchmark::State& st) {
   const std::string& t = program();
   auto d = std::make_unique<NCD_DATA>();

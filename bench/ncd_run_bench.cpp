@@ -107,7 +107,7 @@ void held_counters(benchmark::State& st, const NCD_DATA& d) {
       static_cast<double>(d.run.from_top.first.bytes() + d.run.from_line.first.bytes()) / lines;
 }
 
-// Arguments: lines, tokenising threads (1: this thread only, 0: one per processor).
+// Arguments: lines, tokenising threads (1: this thread only, 0: as the load chooses).
 void BM_whole_road(benchmark::State& st) {
   const std::string& text = program(st.range(0));
   const int threads = static_cast<int>(st.range(1));
