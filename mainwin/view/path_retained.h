@@ -40,7 +40,6 @@ class PackedVertices {
   void add(const float v[3]);
   std::size_t size() const { return count_; }
   std::size_t bytes() const { return bytes_.size(); }
-  std::size_t capacity_bytes() const { return bytes_.capacity(); }
 
   // Unpacks the vertices in order, from the first.
   class Reader {
