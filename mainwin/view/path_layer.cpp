@@ -189,6 +189,15 @@ void PathLayer::begin(bool fresh) {
   glPopAttrib();
 }
 
+void PathLayer::take_back() {
+  if (!open_) return;
+  GLint draw = 0, read = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  if (static_cast<GLuint>(draw) != fbo_ || static_cast<GLuint>(read) != fbo_)
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+}
+
 void PathLayer::end() {
   if (!open_) return;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(saved_draw_));

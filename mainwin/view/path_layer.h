@@ -43,6 +43,9 @@ class PathLayer {
   // Lines drawn from here until end() go into the layer (emptied first when `fresh`).
   void begin(bool fresh);
   void end();
+  // Between begin() and end(): the lines go into the layer again after something else bound
+  // its own framebuffer meanwhile (a paint that presented the picture).
+  void take_back();
   // The layer over the current draw framebuffer, colour and depth, for the pixels its
   // lines cover; only within the window box of `within` (what the layer holds lies in it)
   // when given, under the current matrices and viewport.

@@ -171,9 +171,8 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
       // slot's own framebuffer): no strip stays open over it, and the layer takes the lines
       // again after it.
       gl_sink.end();
-      if (layer) layer->end();
       const bool stop = plat::escape_pressed() || plat::mouse_button_down();
-      if (layer) layer->begin(false);
+      if (layer) layer->take_back();
       if (stop) {
         whole = false;
         break;
