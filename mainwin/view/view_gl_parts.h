@@ -19,9 +19,10 @@ constexpr std::uint32_t kPresentMs = 400;
 // A full drawing of the panel runs the path for this long, then goes on at the next turn of
 // the event loop. The slices after its first add their lines to the kept path and its layer
 // without a frame; a frame shows the grown picture once this long has passed since the last
-// one, and when the path is whole.
+// one (as a drawing in one piece shows its picture so far), and when the path is whole. Each
+// frame costs a software renderer some 20 ms of CPU time at 1280 x 1000.
 constexpr std::uint32_t kPathSliceMs = 30;
-constexpr std::uint32_t kGrowFrameMs = 250;
+constexpr std::uint32_t kGrowFrameMs = kPresentMs;
 // Freed memory goes back to the system after a whole drawing that kept this many more vertices
 // (the interpreter's and the layer's work over a big path leaves free blocks in the heap).
 constexpr std::size_t kTrimVertices = 500000;
