@@ -1,7 +1,8 @@
 // When a frame of the 3D view is due while a play loop or an auto-repeat steps blocks.
 // Every block is stepped and cut; only the frames (front from back, current-move mark,
-// tool, read-out, present, panel and listing refresh) are paced: one is due when 90 ms
-// have passed since the last frame began (some 11 frames a second) and at least three
+// tool, read-out, present, panel and listing refresh) are paced: one is due when 95 ms
+// have passed since the last frame began (10.5 frames a second: the 10 a user sees with a
+// margin for the blocks that end after the frame fell due) and at least three
 // times its duration since it ended (a slow frame leaves the blocks three quarters of
 // the time). A single step presents at once, and a loop's end always draws one frame.
 // Times are milliseconds of a monotonic clock, passed in. No Qt, no GL here.
@@ -10,7 +11,7 @@
 
 class FramePacer {
  public:
-  static constexpr double kPeriodMs = 90;
+  static constexpr double kPeriodMs = 95;
 
   // True when a frame should be drawn at `now_ms`.
   bool due(double now_ms) const {

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-TEST(FramePacer, FramesFollowNinetyMsFromTheLastStartAndThreeTimesItsDuration) {
+TEST(FramePacer, FramesFollowNinetyFiveMsFromTheLastStartAndThreeTimesItsDuration) {
   struct Case {
     double frame_ms;  // duration of the frame drawn from t = 0
     double at;        // time asked, from the frame's start
     bool due;
   };
   const Case cases[] = {
-      {3, 89.9, false}, {3, 90, true},     // a quick frame: the period
-      {17, 89.9, false}, {17, 90, true},   // a usual frame keeps the period too
+      {3, 94.9, false}, {3, 95, true},     // a quick frame: the period
+      {17, 94.9, false}, {17, 95, true},   // a usual frame keeps the period too
       {40, 159.9, false}, {40, 160, true}, // a slow frame: three times its duration after it
-      {0, 90, true},
+      {0, 95, true},
   };
   for (const Case& c : cases) {
     FramePacer p;
