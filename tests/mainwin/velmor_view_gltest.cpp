@@ -4,6 +4,7 @@
 // The program generator first: Qt's keyword macros (emit) would break its declarations.
 #include "tests/support/ncd_program_gen.h"
 #include "tests/support/velmor_window.h"
+#include "tests/support/picture_diff.h"
 #include "tests/support/user_click.h"
 
 #include <QImage>
@@ -300,18 +301,6 @@ TEST(VelmorView, TheZoomRectangleShowsAsTheMouseMovesWhileTheToolTurns) {
   }
 }
 
-namespace {
-
-int pixels_differing(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-  return n;
-}
-
-}  // namespace
-
 // The first drawing of a long program grows over turns of the event loop, its slices adding
 // to the kept path (and its layer, where the path goes through one) without a frame each. Keys
 // are answered while it grows, Escape stops it where it stands, and the whole picture is the
@@ -367,7 +356,7 @@ TEST(VelmorView, AGrowingFirstDrawingAnswersKeysStopsOnEscapeAndEndsAsOneDrawing
     const std::uint64_t sliced = view.path_slices() - slices;
     EXPECT_GT(sliced, 20u);
     EXPECT_LT(frames() - shown_at_load, sliced / 2) << "a frame for every slice";
-    EXPECT_EQ(pixels_differing(shown(), one_piece), 0);
+    EXPECT_EQ(testing_support::differing_pixels(shown(), one_piece), 0);
 
     // Escape while it grows: the drawing stops, what the screen shows stays; the next full
     // drawing runs the path anew, to its end.
@@ -378,12 +367,12 @@ TEST(VelmorView, AGrowingFirstDrawingAnswersKeysStopsOnEscapeAndEndsAsOneDrawing
     v.key(Qt::Key_Escape);
     ASSERT_TRUE(settled());
     EXPECT_LT(view.stepped_blocks() - n, whole_run);
-    EXPECT_EQ(pixels_differing(shown(), before), 0);
+    EXPECT_EQ(testing_support::differing_pixels(shown(), before), 0);
     n = view.stepped_blocks();
     view.draw_data(VLM_DRAW_FULL);
     ASSERT_TRUE(settled());
     EXPECT_EQ(view.stepped_blocks() - n, whole_run);
-    EXPECT_EQ(pixels_differing(shown(), one_piece), 0);
+    EXPECT_EQ(testing_support::differing_pixels(shown(), one_piece), 0);
     view.set_path_slice_ms(30);
   }
 }

@@ -14,6 +14,7 @@
 #include "simulation/gl/work_draw_gl.h"
 #include "simulation/tool_shape.h"
 #include "simulation/work_cells.h"
+#include "tests/support/picture_diff.h"
 
 namespace {
 
@@ -304,13 +305,7 @@ struct KeptScene {
   }
 };
 
-int differing_pixels(const QImage& a, const QImage& b) {
-  if (a.size() != b.size()) return -1;
-  int n = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
-  return n;
-}
+using testing_support::differing_pixels;
 
 }  // namespace
 
