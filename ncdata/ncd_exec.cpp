@@ -25,7 +25,7 @@ void set_text(std::array<char, 32>& t, const char* fmt, ...) {
 // ---- straight moves ----------------------------------------------------------------------
 
 // A feed (G01, G31, G33) or rapid (G00, G60) move by the line's axis words.
-void linear_move(NCD_EXEC& e, const NCD_LINE_WORDS& w, std::uint16_t lf, bool rapid) {
+[[gnu::always_inline]] inline void linear_move(NCD_EXEC& e, const NCD_LINE_WORDS& w, std::uint16_t lf, bool rapid) {
   NCD_TOOL_RUN& t = e.tool;
   const bool abs = e.status & NCD_ST_G90;
   const bool gx = lf & NCD_WF_X, gy = lf & NCD_WF_Y, gz = lf & NCD_WF_Z;
@@ -198,7 +198,10 @@ void take_words(NCD_DATA& d, const NCD_LINE_WORDS& w, bool has_other) {
 }
 
 // Step 11: the compensation history.
-void push_comp_history(NCD_EXEC& e, const NCD_LINE& rec, bool moved, std::int32_t block) {
+// Every block comes through here. The entries are shifted one at a time: assigning whole
+// arrays built each of them on the stack first.
+[[gnu::always_inline]] inline void push_comp_history(NCD_EXEC& e, const NCD_LINE& rec, bool moved,
+                                                     std::int32_t block) {
   NCD_COMP_HISTORY& h = e.comp;
   const int g = e.status & NCD_ST_MOTION;
   const std::uint16_t field = e.flags & NCD_WF_COMP_FIELD;
@@ -206,19 +209,24 @@ void push_comp_history(NCD_EXEC& e, const NCD_LINE& rec, bool moved, std::int32_
   const bool qualifies = moved && ((arc && (rec.flags & NCD_WF_ARC)) ||
                                    (rec.flags & (NCD_WF_X | NCD_WF_Y)) ||
                                    (rec.flags & NCD_WF_COMP_FIELD));
+  if (!qualifies && field != NCD_WF_COMP_FIELD) return;
+  h.code[0] = h.code[1];
+  h.code[1] = h.code[2];
   if (!qualifies) {
-    if (field == NCD_WF_COMP_FIELD) h.code = {h.code[1], h.code[2], 40};
+    h.code[2] = 40;
     return;
   }
-  h.code = {h.code[1], h.code[2], field == NCD_WF_G41 ? 41 : (field == NCD_WF_G42 ? 42 : 40)};
-  h.type = {h.type[1], g == 0 ? 0 : (arc ? g : 1)};
+  h.code[2] = field == NCD_WF_G41 ? 41 : (field == NCD_WF_G42 ? 42 : 40);
+  h.type[0] = h.type[1];
+  h.type[1] = g == 0 ? 0 : (arc ? g : 1);
   h.prev_start = h.cur_start;
   h.prev_end = h.cur_end;
   h.prev_centre = h.cur_centre;
   h.cur_start = e.prev;
   h.cur_end = e.cur;
   h.cur_centre = arc ? ncd_arc_centre(e) : VEC3{};
-  h.xy_block = {h.xy_block[1], block};
+  h.xy_block[0] = h.xy_block[1];
+  h.xy_block[1] = block;
   h.moved_xy = true;
 }
 
@@ -304,7 +312,7 @@ bool sub_return(NCD_DATA& d) {
 }
 
 // Steps 11 to 13 of a block whose motion is done: history, line status bits, advance.
-void finish_block(NCD_DATA& d, const NCD_LINE& rec, const NCD_LINE_WORDS& w, bool moved) {
+[[gnu::always_inline]] inline void finish_block(NCD_DATA& d, const NCD_LINE& rec, const NCD_LINE_WORDS& w, bool moved) {
   NCD_EXEC& e = d.exec;
   push_comp_history(e, rec, moved, d.pos.block_count);
   if (rec.status & NCD_ST_TOOL_CHANGE) {
