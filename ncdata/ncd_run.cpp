@@ -88,17 +88,22 @@ int comp_code_of(std::uint16_t flags) {
   }
 }
 
-// Inline: built for every block, and read at once by the compensation step.
-[[gnu::always_inline]] inline TComp_block block_of(const NCD_DATA& d) {
+// Inline: built for every block, and read at once by the compensation step. With `lazy`
+// the line is asked whether it gives G40, G41 or G42 itself only when that can matter to
+// the step: when the code in force before or after the block is not 40 (with 40 on both
+// sides the code does not change, whatever the line gives). The look-ahead compares with
+// another block's code, so it asks always.
+[[gnu::always_inline]] inline TComp_block block_of(const NCD_DATA& d, bool lazy = false) {
   const NCD_EXEC& e = d.exec;
   TComp_block b;
   b.motion = e.status & NCD_ST_MOTION;
   const std::uint16_t f = e.flags;
   b.moved = (f & (NCD_WF_AXIS | NCD_WF_ARC)) && !(f & (NCD_WF_G04 | NCD_WF_NOSIM)) &&
             b.motion != 0;
-  const int line = d.pos.cur_line;
-  b.comp_word = line >= 0 && line < d.line_count && (d.line(line).flags & NCD_WF_COMP_FIELD);
   b.code = comp_code_of(f);
+  const int line = d.pos.cur_line;
+  b.comp_word = (!lazy || b.code != 40 || d.run.st.comp.code_p != 40) && line >= 0 &&
+                line < d.line_count && (d.line(line).flags & NCD_WF_COMP_FIELD);
   b.plane = static_cast<int>(e.mode & NCD_PLANE_MASK);
   b.elem.start = e.prev;
   b.elem.end = e.cur;
@@ -403,11 +408,11 @@ bool exec_NCD_block(NCD_DATA& d, bool sub_step) {
   }
   refresh_comp_tool(d);
   if (d.exec_opt.comp_enabled && c.tool_known) {
-    const TComp_block b = block_of(d);
+    const TComp_block b = block_of(d, true);
     radius_comp(d, b);
     comp_statistics(d, b, (e.status & NCD_ST_TOOL_CHANGE) ? 0 : first_flags);
   } else {
-    comp_block_plain(c, block_of(d));
+    comp_block_plain(c, block_of(d, true));
   }
   e.seg_end = (c.comp_applied && c.comp_move_count >= 1)
                   ? NCD_POINT(c.comp_moves[static_cast<size_t>(c.comp_move_count - 1)].end)
