@@ -76,10 +76,21 @@ inline bool line_words(const NCD_DATA& d, const NCD_LINE& rec, NCD_LINE_WORDS& o
   const int low = rec.flags & 7;
   if (low & 3) {
     const int n = (low & 2) ? 7 : 3;
-    float v[7] = {};  // x, y, z, then r, i, j, k
-    for (int i = 0; i < n && w < end; ++i) std::memcpy(&v[i], w++, 4);
-    out.x = v[0], out.y = v[1], out.z = v[2];
-    if (n == 7) out.r = v[3], out.i = v[4], out.j = v[5], out.k = v[6];
+    if (end - w >= n) {  // every entry the tokenizer writes
+      std::memcpy(&out.x, w, 4);
+      std::memcpy(&out.y, w + 1, 4);
+      std::memcpy(&out.z, w + 2, 4);
+      if (n == 7) {
+        std::memcpy(&out.r, w + 3, 4);
+        std::memcpy(&out.i, w + 4, 4);
+        std::memcpy(&out.j, w + 5, 4);
+        std::memcpy(&out.k, w + 6, 4);
+      }
+      w += n;
+    } else {  // a short entry: what it holds, the rest 0
+      float* const v[7] = {&out.x, &out.y, &out.z, &out.r, &out.i, &out.j, &out.k};
+      for (int i = 0; w < end; ++i) std::memcpy(v[i], w++, 4);
+    }
   }
   if ((low & 4) && w < end) {
     NCD_OTHER_WORDS& o = out.other;
