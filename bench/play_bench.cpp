@@ -5,8 +5,14 @@
 // Measures the same moves stepped and cut in a plain loop, the play loop (PLAY) to the end,
 // and the high-speed loop, normal (left button) and fastest (right button), each from the
 // top of the program on the uncut work. Reports blocks per second, the 3D view's frames
-// (swaps or presents of a new picture) per second, the share of the time spent drawing (the 3D view's
-// GL frames and the windows' paint events) and the blocks per second against the plain loop.
+// (swaps or presents of a new picture) per second, the share of the time spent drawing (the
+// 3D view's GL frames and the windows' paint events) and the blocks per second against the
+// plain loop: each run of the play and high-speed loops follows a run of the plain loop in
+// the same process and is measured against those runs, so that both meet the same load.
+// Wall figures move with the machine's load, so each loop also reports the main thread's CPU
+// time a block, and the play loops the CPU time they spend beyond the plain loop's for the
+// same blocks, per frame drawn (the frame's cost, with what the cut itself loses to the
+// drawing).
 // The core records first: Qt's keyword macros (slots, emit) would break their declarations.
 #include "mainwin/core/control_panel.h"
 #include "mainwin/core/path_step.h"
@@ -22,6 +28,7 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -44,6 +51,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of the calling (main) thread, seconds.
+double thread_cpu_s() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // ---- the program ----------------------------------------------------------------------------
 
@@ -215,7 +229,6 @@ struct Scene {
   plat::ScriptedMessageBoxes boxes;  // an interference box gets OK (and fails the run)
   std::unique_ptr<Tvelmor> w;
   std::string error;
-  double plain_blocks_per_s = 0;
 
   Scene() {
     gl.surface_factory = [] { return std::make_unique<MeteredSurface>(make_gl_slot_surface()); };
@@ -296,11 +309,13 @@ struct Scene {
 Scene* g_scene = nullptr;
 
 struct Totals {
-  double time_s = 0, drawing_s = 0, gl_s = 0, paint_s = 0;
+  double time_s = 0, cpu_s = 0, drawing_s = 0, gl_s = 0, paint_s = 0;
   long long blocks = 0, frames = 0;
-  // Adds one run from the meter's state before it.
-  void add(double s, long long run_blocks, const DrawMeter& before) {
+  // Adds one run (s seconds of wall time, cpu of the main thread) from the meter's state
+  // before it.
+  void add(double s, double cpu, long long run_blocks, const DrawMeter& before) {
     time_s += s;
+    cpu_s += cpu;
     blocks += run_blocks;
     drawing_s += g_meter.all.s - before.all.s;
     gl_s += g_meter.gl.s - before.gl.s;
@@ -309,7 +324,9 @@ struct Totals {
   }
 };
 
-void report(benchmark::State& st, const Totals& t, bool plain) {
+// The counters of runs t; against the plain loop's runs `plain` when given (none for the plain
+// loop itself).
+void report(benchmark::State& st, const Totals& t, const Totals& plain = Totals{}) {
   if (t.time_s <= 0) return;
   const double bps = static_cast<double>(t.blocks) / t.time_s;
   st.counters["blocks_per_s"] = bps;
@@ -317,10 +334,17 @@ void report(benchmark::State& st, const Totals& t, bool plain) {
   st.counters["draw_share"] = t.drawing_s / t.time_s;
   st.counters["gl_share"] = t.gl_s / t.time_s;
   st.counters["paint_share"] = t.paint_s / t.time_s;
-  if (plain) {
-    g_scene->plain_blocks_per_s = bps;
-  } else if (g_scene->plain_blocks_per_s > 0) {
-    st.counters["of_plain"] = bps / g_scene->plain_blocks_per_s;
+  const double cpu_us_per_block = t.blocks > 0 ? t.cpu_s * 1e6 / static_cast<double>(t.blocks) : 0;
+  st.counters["cpu_us_per_block"] = cpu_us_per_block;
+  if (plain.time_s > 0 && plain.blocks > 0) {
+    const double plain_bps = static_cast<double>(plain.blocks) / plain.time_s;
+    const double plain_cpu_us = plain.cpu_s * 1e6 / static_cast<double>(plain.blocks);
+    st.counters["plain_blocks_per_s"] = plain_bps;
+    st.counters["of_plain"] = bps / plain_bps;
+    if (t.frames > 0)
+      st.counters["cpu_ms_per_frame_beyond_plain"] = (cpu_us_per_block - plain_cpu_us) * 1e-3 *
+                                                     static_cast<double>(t.blocks) /
+                                                     static_cast<double>(t.frames);
   }
   st.counters["program_blocks"] = g_scene->session().nc().pos.total_blocks;
   st.counters["mesh_mode"] = g_scene->session().mat->mesh_mode;
@@ -337,34 +361,43 @@ bool ready(benchmark::State& st) {
   return true;
 }
 
-// (a) The same blocks stepped and cut with nothing drawn.
-void BM_PlainLoop(benchmark::State& st) {
-  if (!ready(st)) return;
+// (a) The same blocks stepped and cut with nothing drawn, once from the top; added to t.
+// False (with the benchmark's error) when the run collided or did not cut the work.
+bool plain_run(benchmark::State& st, Totals& t) {
   Scene& sc = *g_scene;
   NCD_DATA& d = sc.session().nc();
   Tmat& m = *sc.session().mat;
+  sc.to_top();
+  const int b0 = d.pos.block_count;
+  const DrawMeter before = g_meter;
+  const double c0 = thread_cpu_s();
+  const auto t0 = Clock::now();
+  for (int guard = 0; guard <= d.pos.total_blocks; ++guard) {
+    const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& mv) {
+      if (m.any_work) cut_PATH_only(m, mv);
+    });
+    if (ended || d.exec.status >= NCD_ST_ERROR || (m.cut_flags_acc & ~1u)) break;
+  }
+  const double s = seconds(Clock::now() - t0);
+  const double cpu = thread_cpu_s() - c0;
+  if (m.cut_flags_acc & ~1u) {
+    st.SkipWithError(("collision bits " + std::to_string(m.cut_flags_acc)).c_str());
+    return false;
+  }
+  if (!sc.check_run(st)) return false;
+  t.add(s, cpu, d.pos.block_count - b0, before);
+  return true;
+}
+
+void BM_PlainLoop(benchmark::State& st) {
+  if (!ready(st)) return;
   Totals t;
   for (auto _ : st) {
-    sc.to_top();
-    const int b0 = d.pos.block_count;
-    const DrawMeter before = g_meter;
-    const auto t0 = Clock::now();
-    for (int guard = 0; guard <= d.pos.total_blocks; ++guard) {
-      const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& mv) {
-        if (m.any_work) cut_PATH_only(m, mv);
-      });
-      if (ended || d.exec.status >= NCD_ST_ERROR || (m.cut_flags_acc & ~1u)) break;
-    }
-    const double s = seconds(Clock::now() - t0);
-    st.SetIterationTime(s);
-    if (m.cut_flags_acc & ~1u) {
-      st.SkipWithError(("collision bits " + std::to_string(m.cut_flags_acc)).c_str());
-      return;
-    }
-    if (!sc.check_run(st)) return;
-    t.add(s, d.pos.block_count - b0, before);
+    const double s0 = t.time_s;
+    if (!plain_run(st, t)) return;
+    st.SetIterationTime(t.time_s - s0);
   }
-  report(st, t, true);
+  report(st, t);
 }
 
 // (b) PLAY to the end; (c) the high-speed loop, normal and fastest.
@@ -373,17 +406,21 @@ void run_panel(benchmark::State& st, bool hispd, bool fastest) {
   Scene& sc = *g_scene;
   NCD_DATA& d = sc.session().nc();
   Tcontroler& p = sc.panel();
-  Totals t;
+  Totals t, plain;
   for (auto _ : st) {
+    // The plain loop goes just before each run, so that both meet the same load.
+    if (!plain_run(st, plain)) return;
     sc.to_top();
     const int b0 = d.pos.block_count;
     const DrawMeter before = g_meter;
+    const double c0 = thread_cpu_s();
     const auto t0 = Clock::now();
     if (hispd)
       sc.click(p.Btn18_Hispd, fastest ? Qt::RightButton : Qt::LeftButton);
     else
       sc.click(p.Btn01_play, Qt::LeftButton);
     const double s = seconds(Clock::now() - t0);
+    const double cpu = thread_cpu_s() - c0;
     st.SetIterationTime(s);
     if (!sc.check_run(st)) return;
     // The high-speed loop goes back to the top at the program end.
@@ -391,9 +428,11 @@ void run_panel(benchmark::State& st, bool hispd, bool fastest) {
       st.SkipWithError("the play loop stopped before the end");
       return;
     }
-    t.add(s, d.pos.total_blocks - b0, before);
+    t.add(s, cpu, d.pos.total_blocks - b0, before);
   }
-  report(st, t, false);
+  report(st, t, plain);
+  // The fastest loop draws only at its end: a cost per frame says nothing there.
+  if (fastest) st.counters.erase("cpu_ms_per_frame_beyond_plain");
   st.counters["interval"] = sc.session().disp.INTERVAL_REDRAW_LIST;
 }
 
