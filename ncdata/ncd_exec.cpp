@@ -373,7 +373,7 @@ void Reset_NCD_exec(NCD_DATA& d) {
 
 namespace {
 
-bool exec_block(NCD_DATA& d, bool sub_step) {
+[[gnu::always_inline]] inline bool exec_block(NCD_DATA& d, bool sub_step) {
   NCD_EXEC& e = d.exec;
   NCD_POS& pos = d.pos;
   if (e.status & NCD_ST_ERROR) {

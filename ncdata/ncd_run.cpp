@@ -407,13 +407,14 @@ bool exec_NCD_block(NCD_DATA& d, bool sub_step) {
     return ended;
   }
   refresh_comp_tool(d);
-  if (d.exec_opt.comp_enabled && c.tool_known) {
-    const TComp_block b = block_of(d, true);
-    radius_comp(d, b);
-    comp_statistics(d, b, (e.status & NCD_ST_TOOL_CHANGE) ? 0 : first_flags);
-  } else {
+  if (!d.exec_opt.comp_enabled || !c.tool_known) {
+    // The segment ends where exec_NCD_word left it, at the programmed end.
     comp_block_plain(c, block_of(d, true));
+    return ended;
   }
+  const TComp_block b = block_of(d, true);
+  radius_comp(d, b);
+  comp_statistics(d, b, (e.status & NCD_ST_TOOL_CHANGE) ? 0 : first_flags);
   e.seg_end = (c.comp_applied && c.comp_move_count >= 1)
                   ? NCD_POINT(c.comp_moves[static_cast<size_t>(c.comp_move_count - 1)].end)
                   : e.cur;
