@@ -534,7 +534,12 @@ bool TVLM_view::begin_full_frame(int id, plat::GlWindow* win) {
     tool_pos_[1] = static_cast<float>(d.exec.seg_end.y);
     tool_pos_[2] = static_cast<float>(d.exec.seg_end.z);
   }
-  if (!gl_.setup(win, id, true, GL_VIEW_RENDER)) return false;
+  if (!gl_.setup(win, id, true, GL_VIEW_RENDER)) {
+    // Nowhere to draw: a growing drawing waits for the next full drawing (which goes on from
+    // what is kept) rather than asking again at once.
+    if (id == slot_) path_partial_ = grown_unshown_ = one_piece_owed_ = false;
+    return false;
+  }
   if (id == slot_) frame_owed_ = false;
   gl_.draw_to_back_buffer(id);
   scene_frame(id);
