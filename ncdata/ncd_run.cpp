@@ -395,7 +395,7 @@ bool exec_NCD_block(NCD_DATA& d, bool sub_step) {
   const int first_flags = d.exec.tool.first_flags;
   const bool ended = exec_NCD_word(d, sub_step);
   NCD_EXEC& e = d.exec;
-  if (!ended && !is_error(e.status) && (e.status & NCD_ST_TOOL_CHANGE)) end_tool(d);
+  if ((e.status & NCD_ST_TOOL_CHANGE) && !ended && !is_error(e.status)) end_tool(d);
   c.block_error = 0;
   // A canned cycle still under way in sub-step mode is one block for compensation: it is
   // taken when its last sub-move is done.
