@@ -324,7 +324,7 @@ bool Get_Tool_contact_offset(const TTOOL_PARAM& t, double d, double& offset) {
 // ---- Abort poll
 
 void Check_Cut_Abort(Tmat& m) {
-if (--m.abort_count > 0) return;
+  if (--m.abort_count > 0) return;
   cutwalk::poll_cut_abort(m);
 }
 
@@ -335,7 +335,8 @@ void cutwalk::poll_cut_abort(Tmat& m) {
   m.abort_polled = 1;
   m.abort_poll_ms = now;
   if (plat::escape_pressed()) m.abort_flag = 1;
-  const bool left = plat::key_down(plat::Key::LButton);
-  const bool right = plat::key_down(plat::Key::RButton);
+  // A button pressed while the cut runs; one held from before (a held step) goes on.
+  const bool left = plat::key_pressed(plat::Key::LButton);
+  const bool right = plat::key_pressed(plat::Key::RButton);
   if ((left || right) && m.abort_flag != 1) m.abort_flag = 2;
 }

@@ -9,6 +9,8 @@ int g_busy = 0;
 
 bool key_down(Key k) { return g_source ? g_source->key_down(k) : false; }
 
+bool key_pressed(Key k) { return g_source ? g_source->key_pressed(k) : false; }
+
 bool mouse_button_down() {
   // Read all three, so every latch is cleared.
   bool l = key_down(Key::LButton);

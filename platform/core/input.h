@@ -19,6 +19,9 @@ class InputSource {
  public:
   virtual ~InputSource() = default;
   virtual bool key_down(Key k) = 0;
+  // Pressed since the last read only (the read clears the latch): a button held down from
+  // before does not count. Sources without the difference answer as key_down.
+  virtual bool key_pressed(Key k) { return key_down(k); }
   // Screen position of the last press of a mouse button (false when none is known).
   virtual bool press_position(Key k, int& x, int& y) {
     (void)k, (void)x, (void)y;
@@ -40,6 +43,8 @@ class InputSource {
 // Reads a latch through the installed source (false when none is installed).
 bool key_down(Key k);
 inline bool escape_pressed() { return key_down(Key::Escape); }
+// Pressed since the last read, whether or not it is down now (see InputSource::key_pressed).
+bool key_pressed(Key k);
 // Any mouse button down or pressed since the last read.
 bool mouse_button_down();
 
@@ -70,6 +75,11 @@ class EscapeWatch : public InputSource {
     const bool down = prev_ && prev_->key_down(k);
     if (down && k == Key::Escape) seen_ = true;
     return down;
+  }
+  bool key_pressed(Key k) override {
+    const bool pressed = prev_ && prev_->key_pressed(k);
+    if (pressed && k == Key::Escape) seen_ = true;
+    return pressed;
   }
   bool press_position(Key k, int& x, int& y) override {
     return prev_ && prev_->press_position(k, x, y);

@@ -73,7 +73,7 @@ int QtMessageBoxes::show(const std::string& text, const std::string& caption, un
 
 InputLatches::InputLatches(QObject* parent) : QObject(parent) {}
 
-bool InputLatches::key_down(Key k) {
+void InputLatches::pump() {
   std::uint32_t now = tick_ms();
   if (!pumping_ && now - last_pump_ >= kPollIntervalMs) {
     pumping_ = true;
@@ -81,8 +81,20 @@ bool InputLatches::key_down(Key k) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     pumping_ = false;
   }
+}
+
+bool InputLatches::key_down(Key k) {
+  pump();
   int i = static_cast<int>(k);
   bool r = down_[i] || latched_[i];
+  latched_[i] = false;
+  return r;
+}
+
+bool InputLatches::key_pressed(Key k) {
+  pump();
+  int i = static_cast<int>(k);
+  bool r = latched_[i];
   latched_[i] = false;
   return r;
 }

@@ -32,6 +32,7 @@ class InputLatches : public QObject, public InputSource {
  public:
   explicit InputLatches(QObject* parent = nullptr);
   bool key_down(Key k) override;
+  bool key_pressed(Key k) override;
   bool press_position(Key k, int& x, int& y) override;
   void clear() override;
   // Hands the held input (see below) to its windows.
@@ -53,6 +54,8 @@ class InputLatches : public QObject, public InputSource {
  private:
   // Feeds the Escape and mouse latches from a key or mouse event.
   void latch(QEvent* ev);
+  // Runs the event loop once when a poll interval has passed since the last turn.
+  void pump();
   bool down_[kKeyCount] = {};
   bool latched_[kKeyCount] = {};
   int press_x_[kKeyCount] = {}, press_y_[kKeyCount] = {};

@@ -180,3 +180,37 @@ TEST(VelmorPosition, AHeldStepShowsTheToolWhereItStopped) {
   QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
   EXPECT_TRUE(boxes.shown.empty());
 }
+
+// The step button held down through the window system repeats its steps while they cut: the
+// cut's poll stops a run only for a button pressed while it runs, not for the held one that
+// started it.
+TEST(VelmorPosition, AHeldStepGoesOnSteppingWhileItsStepsCut) {
+  plat::ScriptedMessageBoxes boxes;
+  SampleCopy sample;
+  std::string text = "%\r\nO1001\r\n(VLM ORIGN X0Y0Z100.)\r\nG90G80G40G49G17\r\nT1M06\r\n"
+                     "G90G54G00X0.Y0.S3000M03\r\nG43Z50.H01\r\nZ5.\r\nG01Z-2.F600\r\n";
+  for (int i = 1; i <= 40; ++i) text += (i % 2 ? "X100." : "X0.") + std::string("Y") + std::to_string(i) + ".\r\n";
+  text += "G00Z50.\r\nM30\r\n%\r\n";
+  const fs::path program = sample.dir / "HELD.NC";
+  testing_support::write_file(program, text);
+  fs::copy_file(sample.dir / "SAMPLE01.nst", sample.dir / "HELD.nst");
+  VelmorWindow v(program);
+  NCD_DATA& d = v.s().nc();
+  Tcontroler& panel = v.w->sim_panels().panel();
+  // Up to the first cutting move, one click at a time.
+  for (int i = 0; i < 20 && d.pos.cur_line < 8; ++i) press(panel.Btn16_step2);
+  ASSERT_EQ(d.pos.cur_line, 8);
+  const int before = d.pos.block_count;
+  QTest::qWait(CONTROLER_DEBOUNCE_MS + 20);
+  QWidget* top = panel.Btn05_step->window();
+  const QPoint at = panel.Btn05_step->mapTo(top, panel.Btn05_step->rect().center());
+  QTest::mousePress(top->windowHandle(), Qt::LeftButton, {}, at);
+  const bool went_on = QTest::qWaitFor([&] { return d.pos.block_count >= before + 5; }, 8000);
+  const bool held = panel.repeating();
+  QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, {}, at);
+  EXPECT_TRUE(went_on) << "steps while held: " << d.pos.block_count - before;
+  EXPECT_TRUE(held);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.repeating(); }, 20000));
+  EXPECT_LT(d.pos.block_count, d.pos.total_blocks);  // let go before the end
+  EXPECT_TRUE(boxes.shown.empty());
+}
