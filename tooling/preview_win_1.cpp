@@ -48,8 +48,6 @@ constexpr double kBinding_margin_mm = 15.0;
 
 QString q(const char* cp932) { return plat::to_qstring(cp932); }
 
-int tag_of(const QObject* o) { return o->property("tag").toInt(); }
-
 }  // namespace
 
 bool TPreview_dialogs::choose_printer(QPrinter& printer, QWidget* parent) {

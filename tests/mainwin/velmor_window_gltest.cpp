@@ -55,15 +55,6 @@ using testing_support::VelmorWindow;
 
 namespace {
 
-// Pixels of the shown picture (front buffer) with exactly this colour.
-int pixels_of(VelmorWindow& v, QRgb c) {
-  const QImage img = v.w->gl_stat().grab(0).convertToFormat(QImage::Format_RGB32);
-  int n = 0;
-  for (int y = 0; y < img.height(); ++y)
-    for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) & 0xFFFFFF) == (c & 0xFFFFFF);
-  return n;
-}
-
 // Plays the sample, hides the tool and its holder, shows the fitted top view as it now stands
 // and Ctrl+clicks a point that the first hole cut: that grid point, or none.
 std::optional<VEC3> pick_a_cut_point(VelmorWindow& v) {
