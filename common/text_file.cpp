@@ -43,7 +43,7 @@ bool open_for_reading(const fs::path& p, std::ifstream& f, std::string* err) {
 }  // namespace
 
 bool read_file_bytes(const fs::path& p, std::string& bytes, std::string* err) {
-  auto fail = [&](const char*) {
+  auto fail = [&] {
     if (err) *err = p.string() + ": " + plat::errno_text(EIO);
     return false;
   };
@@ -58,12 +58,12 @@ bool read_file_bytes(const fs::path& p, std::string& bytes, std::string* err) {
     data.resize(static_cast<std::size_t>(size));
     f.read(data.data(), static_cast<std::streamsize>(data.size()));
     data.resize(static_cast<std::size_t>(f.gcount()));
-    if (f.bad()) return fail("cannot be read");
+    if (f.bad()) return fail();
     f.clear();
   }
   // Whatever the file holds beyond the size it had (it is still being written).
   data.append(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  if (f.bad()) return fail("cannot be read");
+  if (f.bad()) return fail();
   bytes = std::move(data);
   return true;
 }

@@ -32,6 +32,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
 #include "tooling/core/tool_drawing.h"
+#include "tooling/Work_set_win_2.h"
 #include "tooling/g2_painter.h"
 
 using plat::to_qstring;
@@ -410,20 +411,7 @@ void Tsim_panels::process_events() { QCoreApplication::processEvents(); }
 bool Tsim_panels::choose_work_file(bool save, const std::string& title, const std::string& name,
                                    std::filesystem::path& out) {
   if (work_file_dialog) return work_file_dialog(save, title, out);
-  QFileDialog dlg(&main_, to_qstring(title));
-  dlg.setOption(QFileDialog::DontUseNativeDialog);
-  plat::japanese_columns(dlg);
-  dlg.setDirectory(QDir::currentPath());
-  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-  // A file that exists is asked about once, by the save itself.
-  dlg.setOption(QFileDialog::DontConfirmOverwrite);
-  dlg.setDefaultSuffix(QStringLiteral("wok"));
-  dlg.setNameFilter(QStringLiteral("VLM WORK files (*.wok *.WOK)"));
-  if (!name.empty()) dlg.selectFile(kept_text_to_qstring(name));
-  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-  out = plat::qstring_to_path(dlg.selectedFiles().front());
-  return true;
+  return choose_wok_file(&main_, save, title, name, false, out);
 }
 
 bool Tsim_panels::panel_visible() { return panel_->isVisible(); }

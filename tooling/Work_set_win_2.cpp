@@ -71,10 +71,9 @@ bool TWork_set_qt_dialogs::choose_preset(const std::filesystem::path& file,
   return true;
 }
 
-bool TWork_set_qt_dialogs::choose_work_file(bool save, const std::string& title,
-                                            const std::string& file_name,
-                                            std::filesystem::path& out) {
-  QFileDialog dlg(parent_, q(title.c_str()));
+bool choose_wok_file(QWidget* parent, bool save, const std::string& title, const std::string& offered,
+                     bool all_files, std::filesystem::path& out) {
+  QFileDialog dlg(parent, q(title.c_str()));
   dlg.setOption(QFileDialog::DontUseNativeDialog);
   plat::japanese_columns(dlg);
   dlg.setDirectory(plat::path_to_qstring(std::filesystem::current_path()));
@@ -83,11 +82,19 @@ bool TWork_set_qt_dialogs::choose_work_file(bool save, const std::string& title,
   // A file that exists is asked about once, by the save itself.
   dlg.setOption(QFileDialog::DontConfirmOverwrite);
   dlg.setDefaultSuffix(QStringLiteral("wok"));
-  dlg.setNameFilters({q(kWokFilter), QStringLiteral("*")});
-  if (!file_name.empty()) dlg.selectFile(kept_text_to_qstring(file_name));
+  QStringList filters{q(kWokFilter)};
+  if (all_files) filters << QStringLiteral("*");
+  dlg.setNameFilters(filters);
+  if (!offered.empty()) dlg.selectFile(kept_text_to_qstring(offered));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   out = plat::qstring_to_path(dlg.selectedFiles().front());
   return true;
+}
+
+bool TWork_set_qt_dialogs::choose_work_file(bool save, const std::string& title,
+                                            const std::string& file_name,
+                                            std::filesystem::path& out) {
+  return choose_wok_file(parent_, save, title, file_name, true, out);
 }
 
 

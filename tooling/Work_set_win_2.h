@@ -19,6 +19,12 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
+// Qt's file dialog (not the desktop's) for a ".wok" file in the current folder: for `save`
+// any name, the suffix added, a file that exists left to the save to ask about; else a file
+// that exists. `offered` (kept text) is the name it starts with; `all_files` adds a "*" filter.
+bool choose_wok_file(QWidget* parent, bool save, const std::string& title, const std::string& offered,
+                     bool all_files, std::filesystem::path& out);
+
 // The dialogs of the window on screen: the preset dialog and non-native file dialogs. The
 // colour panels open the colour picker Tcolor_selection.
 class TWork_set_qt_dialogs : public Twork_set_dialogs {

@@ -346,10 +346,10 @@ PathOptions TVLM_view::path_options(int id) const {
 // ---- draw_data ----------------------------------------------------------------------------
 
 void TVLM_view::go_on_drawing() {
-  if (!path_partial_ && !grown_unshown_ && !one_piece_owed_) return;
+  if (!path_growing()) return;
   // A command or a drawing runs: it may draw the whole path itself; else the rest follows it.
   if (busy_ || plat::busy()) {
-    more_->start(50);
+    more_->start(kBusyLookAgainMs);
     return;
   }
   if (path_partial_) {
@@ -357,7 +357,7 @@ void TVLM_view::go_on_drawing() {
     // (the next slice would forget it); what is on the screen stays. (A click there went to
     // what was clicked, as at rest.)
     if (plat::escape_pressed()) {
-      if (path_partial_) {
+      if (path_partial_) {  // (the poll may have turned the event loop and ended it)
         retained_.clear();
         path_partial_ = grown_unshown_ = false;
         layer_.forget();
@@ -367,7 +367,7 @@ void TVLM_view::go_on_drawing() {
     }
     // (the poll may have turned the event loop: what it started may have taken the path on)
     if (busy_ || plat::busy()) {
-      more_->start(50);
+      more_->start(kBusyLookAgainMs);
       return;
     }
     if (path_partial_ && plat::tick_ms() - path_shown_at_ < kGrowFrameMs) {
@@ -375,7 +375,7 @@ void TVLM_view::go_on_drawing() {
       return;
     }
   }
-  if (path_partial_ || grown_unshown_ || one_piece_owed_) draw_data(VLM_DRAW_FULL);
+  if (path_growing()) draw_data(VLM_DRAW_FULL);
 }
 
 void TVLM_view::grow_path() {
@@ -401,7 +401,7 @@ void TVLM_view::grow_path() {
 }
 
 void TVLM_view::after_drawing() {
-  if (path_partial_ || grown_unshown_ || one_piece_owed_) more_->start(0);
+  if (path_growing()) more_->start(0);
   if (trim_owed_ && !grown_unshown_) {
     plat::release_free_memory();
     trim_owed_ = false;

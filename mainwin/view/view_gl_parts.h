@@ -23,6 +23,8 @@ constexpr std::uint32_t kPresentMs = 400;
 // frame costs a software renderer some 20 ms of CPU time at 1280 x 1000.
 constexpr std::uint32_t kPathSliceMs = 30;
 constexpr std::uint32_t kGrowFrameMs = kPresentMs;
+// While a command holds the program busy, a growing drawing looks again this much later.
+constexpr int kBusyLookAgainMs = 50;
 // Freed memory goes back to the system after a whole drawing that kept this many more vertices
 // (the interpreter's and the layer's work over a big path leaves free blocks in the heap).
 constexpr std::size_t kTrimVertices = 500000;
