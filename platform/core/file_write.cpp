@@ -149,6 +149,19 @@ fs::path write_temp(const fs::path& target, const std::function<bool(std::ostrea
   return tmp;
 }
 
+// The file a write to `target` must replace: where a symbolic link (or a chain of them) points,
+// so that the link stays and the file it names gets the bytes, as writing it in place would.
+fs::path through_links(const fs::path& target) {
+  fs::path p = target;
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return p;
+}
+
 bool put_in_place(const fs::path& tmp, const fs::path& target, std::string* err, int* code) {
   if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
   const int c2 = errno;
@@ -168,12 +181,15 @@ std::function<bool(std::ostream&)> bytes_writer(std::string_view bytes) {
 
 bool write_file_replacing(const fs::path& target, const std::function<bool(std::ostream&)>& write,
                           std::string* err, int* code) {
-  const fs::path tmp = write_temp(target, write, err, code);
-  return !tmp.empty() && put_in_place(tmp, target, err, code);
+  const fs::path file = through_links(target);
+  const fs::path tmp = write_temp(file, write, err, code);
+  return !tmp.empty() && put_in_place(tmp, file, err, code);
 }
 
-bool write_files_together(const std::vector<FileBytes>& files, std::string* err, int* code,
+bool write_files_together(const std::vector<FileBytes>& given, std::string* err, int* code,
                           std::size_t* failed) {
+  std::vector<FileBytes> files = given;
+  for (FileBytes& f : files) f.target = through_links(f.target);
   std::vector<fs::path> tmps;
   for (const FileBytes& f : files) {
     const fs::path tmp = write_temp(f.target, bytes_writer(f.bytes), err, code);

@@ -102,3 +102,38 @@ TEST(FileWrite, StreamedWriteLandsWholeOrNotAtAll) {
   EXPECT_EQ(read_file(p), expect);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
+
+// A file reached through a symbolic link (a program kept in a shared folder and linked into the
+// working one) is written where the link points: the link stays a link, and the file it names
+// gets the new bytes, also through a relative link, a link to a link, and one that points nowhere
+// yet.
+TEST(FileWrite, WritesThroughASymbolicLink) {
+  TempDir dir;
+  fs::create_directories(dir / "shared");
+  fs::create_directories(dir / "work");
+  testing_support::write_file(dir / "shared" / "P.NC", "old");
+  struct Case {
+    const char* name;
+    fs::path link, points_to, file;
+  };
+  const Case cases[] = {
+      {"absolute", dir / "work" / "A.NC", dir / "shared" / "P.NC", dir / "shared" / "P.NC"},
+      {"relative", dir / "work" / "R.NC", "../shared/P.NC", dir / "shared" / "P.NC"},
+      {"to a link", dir / "work" / "L.NC", "A.NC", dir / "shared" / "P.NC"},
+      {"dangling", dir / "work" / "D.NC", "../shared/NEW.NC", dir / "shared" / "NEW.NC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_symlink(c.points_to, c.link);
+    std::string err;
+    ASSERT_TRUE(plat::write_file_replacing(c.link, std::string("new ") + c.name, &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(read_file(c.file), std::string("new ") + c.name);
+    ASSERT_TRUE(plat::write_files_together({{c.link, "together"}}, &err)) << err;
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(read_file(c.file), "together");
+  }
+  // No temporary file is left in either folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 4);
+}
