@@ -9,6 +9,10 @@
 // 3D view's GL frames and the windows' paint events) and the blocks per second against the
 // plain loop: each run of the play and high-speed loops follows a run of the plain loop in
 // the same process and is measured against those runs, so that both meet the same load.
+// The same holds for the yardstick of the cutting goals, a loop that steps the same blocks
+// and cuts each move with the plain height-grid cutter (tests/support/plain_grid_cutter.h):
+// it runs after each plain loop, must leave the same heights within the depth our cutter
+// leaves uncut (0.001 mm), and reports the largest difference.
 // Wall figures move with the machine's load, so each loop also reports the main thread's CPU
 // time a block, and the play loops the CPU time they spend beyond the plain loop's for the
 // same blocks, per frame drawn (the frame's cost, with what the cut itself loses to the
@@ -26,13 +30,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QWindow>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/finishing_path.h"
 #include "bench/real_window.h"
@@ -43,6 +50,8 @@
 #include "platform/core/system.h"
 #include "platform/qt/app.h"
 #include "simulation/gl/gl_stat.h"
+#include "simulation/tool_shape.h"
+#include "tests/support/plain_grid_cutter.h"
 
 namespace fs = std::filesystem;
 
@@ -389,15 +398,98 @@ bool plain_run(benchmark::State& st, Totals& t) {
   return true;
 }
 
+// The heights that the last run left on the work.
+std::vector<float> heights() {
+  const TWORK_DATA& k = g_scene->session().mat->works[0];
+  std::vector<float> z(k.grid.size());
+  for (std::size_t i = 0; i < z.size(); ++i) z[i] = k.grid[i].z;
+  return z;
+}
+
+// (a') The same blocks stepped as in (a), each straight move cut with the plain height-grid
+// cutter and the tool's tip section (a ball or a flat end), from the top on the uncut work;
+// added to t. Its heights are compared with `ours` (those the plain loop left) into
+// `max_diff`. False (with the benchmark's error) for a move or tool that the plain cutter
+// does not cut, or a run that did not cut the work.
+bool plain_cutter_run(benchmark::State& st, Totals& t, const std::vector<float>& ours,
+                      double& max_diff) {
+  Scene& sc = *g_scene;
+  NCD_DATA& d = sc.session().nc();
+  Tmat& m = *sc.session().mat;
+  TWORK_DATA& k = m.works[0];
+  sc.to_top();
+  const int b0 = d.pos.block_count;
+  const char* refused = nullptr;
+  const DrawMeter before = g_meter;
+  const double c0 = thread_cpu_s();
+  const auto t0 = Clock::now();
+  for (int guard = 0; guard <= d.pos.total_blocks && !refused; ++guard) {
+    const bool ended = path_step_block(d, [&](const NCD_STEP_MOVES& mv) {
+      for (int i = 0; i < mv.count; ++i) {
+        const NCD_MOVE& a = mv.m[static_cast<std::size_t>(i)];
+        if (a.kind == NCD_MOVE_KIND::DWELL) continue;
+        const TTOOL_PARAM& tip = m.tpm[0];
+        if (a.kind == NCD_MOVE_KIND::ARC)
+          refused = "an arc: the plain cutter cuts straight moves only";
+        else if (m.tpm_count < 1 || (tip.type != TPM_BALL && tip.type != TPM_FLAT))
+          refused = "a tool that is neither a ball nor a flat end";
+        if (refused) return;
+        const bool ball = tip.type == TPM_BALL;
+        plain_grid::cut_line(k, plain_grid::Tool{ball, ball ? tip.BR : tip.FR}, a.start, a.end);
+      }
+    });
+    if (ended || d.exec.status >= NCD_ST_ERROR) break;
+  }
+  const double s = seconds(Clock::now() - t0);
+  const double cpu = thread_cpu_s() - c0;
+  if (refused) {
+    st.SkipWithError(refused);
+    return false;
+  }
+  if (!sc.check_run(st)) return false;
+  t.add(s, cpu, d.pos.block_count - b0, before);
+  // Our cutter leaves a point that a move would lower by less than kMinCut as it is.
+  constexpr double kMinCut = 0.001, kRounding = 1e-5;
+  for (std::size_t i = 0; i < ours.size() && i < k.grid.size(); ++i)
+    max_diff = std::max(max_diff, static_cast<double>(std::fabs(ours[i] - k.grid[i].z)));
+  if (ours.size() != k.grid.size() || max_diff > kMinCut + kRounding) {
+    st.SkipWithError(("the plain cutter left other heights than ours: " +
+                      std::to_string(max_diff) + " mm apart").c_str());
+    return false;
+  }
+  return true;
+}
+
+// The plain loop and the plain cutter's loop, one after the other; added to `plain` and
+// `cutter`.
+bool yardstick_runs(benchmark::State& st, Totals& plain, Totals& cutter, double& max_diff) {
+  if (!plain_run(st, plain)) return false;
+  return plain_cutter_run(st, cutter, heights(), max_diff);
+}
+
+// The counters against the plain cutter's loop.
+void report_cutter(benchmark::State& st, const Totals& t, const Totals& cutter, double max_diff) {
+  if (t.time_s <= 0 || cutter.time_s <= 0 || cutter.blocks <= 0) return;
+  const double cutter_bps = static_cast<double>(cutter.blocks) / cutter.time_s;
+  st.counters["plain_cutter_blocks_per_s"] = cutter_bps;
+  st.counters["of_plain_cutter"] = static_cast<double>(t.blocks) / t.time_s / cutter_bps;
+  st.counters["plain_cutter_max_diff"] = max_diff;
+  const TTOOL_PARAM& tip = g_scene->session().mat->tpm[0];
+  st.counters["tool_ball"] = tip.type == TPM_BALL;
+  st.counters["tool_r"] = tip.type == TPM_BALL ? tip.BR : tip.FR;
+}
+
 void BM_PlainLoop(benchmark::State& st) {
   if (!ready(st)) return;
-  Totals t;
+  Totals t, cutter;
+  double max_diff = 0;
   for (auto _ : st) {
     const double s0 = t.time_s;
-    if (!plain_run(st, t)) return;
+    if (!yardstick_runs(st, t, cutter, max_diff)) return;
     st.SetIterationTime(t.time_s - s0);
   }
   report(st, t);
+  report_cutter(st, t, cutter, max_diff);
 }
 
 // (b) PLAY to the end; (c) the high-speed loop, normal and fastest.
@@ -406,10 +498,11 @@ void run_panel(benchmark::State& st, bool hispd, bool fastest) {
   Scene& sc = *g_scene;
   NCD_DATA& d = sc.session().nc();
   Tcontroler& p = sc.panel();
-  Totals t, plain;
+  Totals t, plain, cutter;
+  double max_diff = 0;
   for (auto _ : st) {
-    // The plain loop goes just before each run, so that both meet the same load.
-    if (!plain_run(st, plain)) return;
+    // The yardsticks go just before each run, so that all meet the same load.
+    if (!yardstick_runs(st, plain, cutter, max_diff)) return;
     sc.to_top();
     const int b0 = d.pos.block_count;
     const DrawMeter before = g_meter;
@@ -431,6 +524,7 @@ void run_panel(benchmark::State& st, bool hispd, bool fastest) {
     t.add(s, cpu, d.pos.total_blocks - b0, before);
   }
   report(st, t, plain);
+  report_cutter(st, t, cutter, max_diff);
   // The fastest loop draws only at its end: a cost per frame says nothing there.
   if (fastest) st.counters.erase("cpu_ms_per_frame_beyond_plain");
   st.counters["interval"] = sc.session().disp.INTERVAL_REDRAW_LIST;
