@@ -68,6 +68,10 @@ class Tvelmor : public QMainWindow {
   // The listing pop-up p_menu1 (built from the item table).
   QMenu* p_menu1() const { return p_menu1_; }
 
+  // Opens the start file once the window is on the screen (the show event comes before it
+  // is), so that the load shows and an Escape can stop it.
+  void setVisible(bool visible) override;
+
  protected:
   void showEvent(QShowEvent* ev) override;
   void closeEvent(QCloseEvent* ev) override;

@@ -8,6 +8,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include "common/text_file.h"
 #include "mainwin/core/command_table.h"
@@ -113,6 +115,41 @@ TEST(VelmorStartup, TheProgramNamedOnTheCommandLineIsOpenedAndListed) {
   std::vector<std::string> lines;
   ASSERT_TRUE(read_text_lines(data.prog.path() / "confignc" / "Velmor.DAT", lines));
   EXPECT_EQ(lines.size(), 228u);
+}
+
+// A program named on the command line (tabulon starts velmor so) whose run takes long: the
+// window is on the screen while it runs, and an Escape pressed on it stops the run there.
+TEST(VelmorStartup, TheWindowShowsWhileTheProgramNamedAtStartRunsAndEscapeStopsIt) {
+  DataFolder data;
+  const fs::path nc = data.desk / "LONG.NC";
+  testing_support::write_file(nc,
+                              "%\r\nG90 G00 X0 Y0 Z5.\r\nO1\r\nM98P2L9999\r\nM30\r\nO2\r\n"
+                              "M98P3L9999\r\nM99\r\nO3\r\nG91G01X0.001F100\r\nG90\r\nM99\r\n");
+  auto* w = new Tvelmor;
+  w->set_start_file(nc);
+  // Escape is pressed once the window shows, while the program runs.
+  bool pressed = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (pressed || !plat::busy() || w->session().nc().file_name != "LONG.NC") return;
+    QWindow* win = w->windowHandle();
+    if (!win || !win->isExposed()) return;
+    pressed = true;
+    QTest::keyClick(win, Qt::Key_Escape);
+  });
+  watch.start();
+  w->show();
+  watch.stop();
+  ASSERT_TRUE(pressed) << "the window did not show while the program ran";
+  ASSERT_TRUE(QTest::qWaitFor([] { return !plat::busy(); }, 30000));
+  const NCD_DATA& d = w->session().nc();
+  EXPECT_EQ(d.line_count, 12);
+  EXPECT_TRUE(d.run.stopped);
+  const std::string caption = plat::from_qstring(w->windowTitle());
+  EXPECT_NE(caption.find("途中で中断しました"), std::string::npos) << caption;
+  EXPECT_TRUE(w->close());
+  delete w;
 }
 
 // The start-up box of a program that cannot be opened (a missing file, a control byte) is
