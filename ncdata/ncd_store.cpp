@@ -141,11 +141,8 @@ void table_shift(NCD_LINE_TABLE& t, int n, int k) {
 
 // ---- page memory ------------------------------------------------------------------------
 // The first pages of a record come from the heap, so that a small program takes little;
-// past PAGE_HEAP_BYTES its pages are carved from blocks of PAGE_BLOCK_BYTES, reserved and
-// mapped only as far as pages are used: on huge pages where the system has them free (a
-// load maps a fresh page in one go, and a huge page is mapped for the cost of a few small
-// ones), else on small pages, so that a load never waits for memory to be compacted (see
-// plat::large_alloc_where_free).
+// past PAGE_HEAP_BYTES its pages are carved from blocks of PAGE_BLOCK_BYTES (small pages:
+// see plat::large_alloc_small_pages), reserved and mapped only as far as pages are used.
 enum PageKind : int { PK_LINE = 0, PK_TEXT = 1, PK_WORD = 2 };
 constexpr std::size_t PAGE_HEAP_BYTES = std::size_t{2} << 20;
 constexpr std::size_t PAGE_BLOCK_BYTES = std::size_t{64} << 20;
@@ -184,7 +181,7 @@ void* page_alloc(NCD_DATA& d, PageKind kind, std::size_t bytes, bool& fresh) {
       a.spare[PK_WORD].reserve(16);
       NCD_PAGE_ARENA::Block k;
       k.size = std::max(PAGE_BLOCK_BYTES, bytes);
-      k.base = static_cast<std::uint8_t*>(plat::large_alloc_where_free(k.size));
+      k.base = static_cast<std::uint8_t*>(plat::large_alloc_small_pages(k.size));
       a.blocks.push_back(k);
     } catch (const std::bad_alloc&) {
       return nullptr;
@@ -407,10 +404,10 @@ bool Find_NCD_word_page(NCD_DATA& d, int need) {
 void Trim_NCD_pages(NCD_DATA& d) {
   NCD_PAGE_ARENA& a = d.page_arena;
   if (a.blocks.empty()) return;
-  // The rest of the last block past the pages carved, up to the next 2 MB bound. On small
-  // pages that rest was never touched and costs nothing to give back; on huge pages the 2 MB
-  // around the last page carved were mapped whole at its first touch, and this is the part
-  // of them no page uses.
+  // The rest of the last block past the pages carved, up to the next 2 MB bound. The blocks
+  // are asked on small pages, where that rest was never touched and costs nothing to give
+  // back; a system that puts all memory on huge pages maps the 2 MB around the last page
+  // carved whole at its first touch, and this is the part of it no page uses.
   const NCD_PAGE_ARENA::Block& k = a.blocks.back();
   constexpr std::size_t huge = std::size_t{2} << 20;
   const std::size_t mapped = std::min(k.size, (k.used + huge - 1) & ~(huge - 1));

@@ -124,48 +124,6 @@ void* large_alloc_small_pages(std::size_t bytes) {
   return aligned_block(bytes, span);
 }
 
-std::uint64_t parse_buddyinfo_huge_free(std::string_view text, std::size_t page_bytes) {
-  // "Node 0, zone   Normal   6875   3580 ...": free blocks of order 0, 1, 2 ... by zone.
-  std::uint64_t total = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(at, end - at);
-    at = end + 1;
-    const std::size_t zone = line.find("zone");
-    if (zone == std::string_view::npos) continue;
-    std::size_t i = zone + 4;
-    while (i < line.size() && line[i] == ' ') ++i;
-    while (i < line.size() && line[i] != ' ') ++i;  // the zone's name
-    for (int order = 0; order < 40; ++order) {
-      while (i < line.size() && line[i] == ' ') ++i;
-      if (i == line.size() || line[i] < '0' || line[i] > '9') break;
-      std::uint64_t count = 0;
-      for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        count = std::min<std::uint64_t>(count * 10 + static_cast<unsigned>(line[i] - '0'), 1ull << 40);
-      const std::uint64_t block = std::uint64_t{page_bytes} << order;
-      if (block >= kHugePage) total += count * block;
-    }
-  }
-  return total;
-}
-
-void* large_alloc_where_free(std::size_t bytes) {
-  if (bytes < kLargeBlock) return ::operator new(bytes);
-  std::uint64_t free_huge = 0;
-  const int fd = ::open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char b[4096];
-    const ssize_t n = ::read(fd, b, sizeof b);
-    ::close(fd);
-    if (n > 0)
-      free_huge = parse_buddyinfo_huge_free(std::string_view(b, static_cast<std::size_t>(n)),
-                                            static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
-  }
-  return free_huge / 2 >= bytes ? large_alloc(bytes) : large_alloc_small_pages(bytes);
-}
-
 void prefault(void* p, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
   const std::uintptr_t page = 4096;
@@ -184,13 +142,7 @@ void discard_memory(void* p, std::size_t bytes) noexcept {
   const auto a = reinterpret_cast<std::uintptr_t>(p);
   const std::uintptr_t start = (a + page - 1) & ~(page - 1);
   const std::uintptr_t end = (a + bytes) & ~(page - 1);
-  if (end <= start) return;
-  // A huge page that keeps some of its small pages mapped may be gathered whole again
-  // later. The block starts and ends on huge pages, so their bounds stay inside it.
-  const std::uintptr_t hs = start & ~(kHugePage - 1);
-  const std::uintptr_t he = (end + kHugePage - 1) & ~(kHugePage - 1);
-  madvise(reinterpret_cast<void*>(hs), he - hs, MADV_NOHUGEPAGE);
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 void release_free_memory() noexcept { malloc_trim(0); }

@@ -50,24 +50,14 @@ void* large_alloc(std::size_t bytes);
 // every first touch of a huge page wait while memory is compacted, which costs a load more
 // than the page faults it saves. Freed with large_free.
 void* large_alloc_small_pages(std::size_t bytes);
-// For such a block: on huge pages (as large_alloc) where the system holds at least twice the
-// block free in whole huge pages, so that none has to be compacted for it and its first
-// fill maps a huge page where it would map 512 small ones; on small pages otherwise.
-void* large_alloc_where_free(std::size_t bytes);
-// The bytes free in blocks of a huge page or more, from the text of /proc/buddyinfo (each
-// zone's count of free blocks of 1, 2, 4 ... system pages of `page_bytes`); 0 when it
-// holds none.
-std::uint64_t parse_buddyinfo_huge_free(std::string_view text, std::size_t page_bytes);
 void large_free(void* p, std::size_t bytes) noexcept;
 
 // Maps the memory of a block just allocated in one go, where the system can, so that its
 // first fill takes no page fault per 4 kB page. A hint only: the block works either way.
 void prefault(void* p, std::size_t bytes) noexcept;
 
-// Gives back the memory of the system pages that lie wholly inside the range, a part of one
-// large block (large_alloc and its kin), which stays usable: it reads as zeros when next
-// touched. The huge pages around the range stay on small pages from then on, so that the
-// system never gathers them whole again (which would map the range back, as zeros).
+// Gives back the memory of the system pages that lie wholly inside the range, which stays
+// usable: it reads as zeros when next touched.
 void discard_memory(void* p, std::size_t bytes) noexcept;
 
 // Gives the memory that was freed back to the system, where the allocator keeps it (as it

@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -99,8 +98,8 @@ TEST(System, LoadavgRunnable) {
   EXPECT_LT(free, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
 }
 
-// The VmFlags line of the mapping that holds p ("" when none does).
-std::string mapping_flags(const void* p) {
+// Whether the mapping that holds p asks for huge pages (its VmFlags carry "hg").
+bool asks_huge_pages(const void* p) {
   std::ifstream f("/proc/self/smaps");
   const auto at = reinterpret_cast<std::uintptr_t>(p);
   std::string line;
@@ -108,13 +107,10 @@ std::string mapping_flags(const void* p) {
   while (std::getline(f, line)) {
     std::uintptr_t lo = 0, hi = 0;
     if (std::sscanf(line.c_str(), "%lx-%lx ", &lo, &hi) == 2) inside = at >= lo && at < hi;
-    else if (inside && line.rfind("VmFlags:", 0) == 0) return line + " ";
+    else if (inside && line.rfind("VmFlags:", 0) == 0) return line.find(" hg") != std::string::npos;
   }
-  return "";
+  return false;
 }
-
-// Whether the mapping that holds p asks for huge pages (its VmFlags carry "hg").
-bool asks_huge_pages(const void* p) { return mapping_flags(p).find(" hg ") != std::string::npos; }
 
 // Large blocks start on a huge page and hold every byte asked for; small ones come from the
 // heap; a vector over the allocator grows across the threshold keeping its contents. Only
@@ -142,53 +138,6 @@ TEST(System, LargeBlocks) {
   for (int i = 0; i < (3 << 20); ++i) v.push_back(i);  // 12 MiB: through both kinds of block
   EXPECT_EQ(v[12345], 12345);
   EXPECT_EQ(v.back(), (3 << 20) - 1);
-}
-
-TEST(System, BuddyinfoHugeFree) {
-  constexpr std::uint64_t M = 1 << 20;
-  const struct {
-    const char* text;
-    std::size_t page;
-    std::uint64_t bytes;
-  } cases[] = {
-      // 4 kB pages: orders 9 (2 MB) and 10 (4 MB) count, every zone.
-      {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
-       "Node 0, zone    DMA32   4049   2333   1165    609    390    293    238    171    136    139    571 \n"
-       "Node 0, zone   Normal   6875   3580   3052   1633    210     39     20      9    327      9    236 \n",
-       4096, (1 * 2 + 3 * 4 + 139 * 2 + 571 * 4 + 9 * 2 + 236 * 4) * M},
-      {"Node 0, zone   Normal   100 100 100 100 100 100 100 100 100 0 0\n", 4096, 0},  // scattered
-      {"Node 1, zone   Normal   0 0 0 0 0 0 0 0 0 0 5", 4096, 20 * M},  // no line end
-      {"Node 0, zone   Normal   0 0 0 0 1 2 3\n", 65536, (2 * 2 + 3 * 4) * M},  // 64 kB pages
-      {"Node 0, zone   Normal\n", 4096, 0},
-      {"garbage 12 34\n", 4096, 0},
-      {"", 4096, 0},
-  };
-  for (const auto& c : cases) EXPECT_EQ(parse_buddyinfo_huge_free(c.text, c.page), c.bytes) << c.text;
-}
-
-// Memory given back inside a block on huge pages reads as zeros and its huge pages stay on
-// small pages, so that the system does not map them whole again; the rest is kept.
-TEST(System, DiscardedMemoryStaysGivenBack) {
-  constexpr std::size_t M = std::size_t{1} << 20;
-  for (auto* alloc : {plat::large_alloc, plat::large_alloc_small_pages, plat::large_alloc_where_free}) {
-    auto* p = static_cast<unsigned char*>(alloc(8 * M));
-    ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % (2 * M), 0u);
-    std::fill(p, p + 8 * M, 7);
-    discard_memory(p + 3 * M + 100, 2 * M);  // 3 MB + 4 kB up to 5 MB
-    EXPECT_EQ(p[3 * M + 4095], 7);
-    EXPECT_EQ(p[3 * M + 4096], 0);
-    EXPECT_EQ(p[5 * M - 1], 0);
-    EXPECT_EQ(p[5 * M + 100], 7);
-    EXPECT_EQ(p[0], 7);
-    EXPECT_EQ(p[8 * M - 1], 7);
-    EXPECT_FALSE(asks_huge_pages(p + 2 * M));
-    EXPECT_FALSE(asks_huge_pages(p + 5 * M - 1));
-    if (alloc == plat::large_alloc) {
-      EXPECT_TRUE(asks_huge_pages(p));
-      EXPECT_TRUE(asks_huge_pages(p + 6 * M));
-    }
-    plat::large_free(p, 8 * M);
-  }
 }
 
 TEST(System, FoldersAndClock) {
