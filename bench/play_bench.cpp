@@ -112,30 +112,34 @@ std::string finishing_program() {
 // ---- what the frames cost ---------------------------------------------------------------------
 
 // The time spent drawing, nested spans counted once, and the frames of the 3D view; the
-// 3D view's GL frames and the windows' paint events also on their own.
+// 3D view's GL frames and the windows' paint events also on their own, in wall time and in
+// the main thread's CPU time (which the machine's load moves less).
 struct DrawMeter {
   struct Span {
     int depth = 0;
     Clock::time_point start;
-    double s = 0;
-    void begin(Clock::time_point t) {
-      if (depth++ == 0) start = t;
+    double cpu_start = 0;
+    double s = 0, cpu = 0;
+    void begin(Clock::time_point t, double c) {
+      if (depth++ == 0) start = t, cpu_start = c;
     }
-    void end(Clock::time_point t) {
-      if (depth > 0 && --depth == 0) s += seconds(t - start);
+    void end(Clock::time_point t, double c) {
+      if (depth > 0 && --depth == 0) s += seconds(t - start), cpu += c - cpu_start;
     }
   };
   Span all, gl, paint;
   long long frames = 0;
   void begin(Span& part) {
     const auto t = Clock::now();
-    all.begin(t);
-    part.begin(t);
+    const double c = thread_cpu_s();
+    all.begin(t, c);
+    part.begin(t, c);
   }
   void end(Span& part) {
     const auto t = Clock::now();
-    all.end(t);
-    part.end(t);
+    const double c = thread_cpu_s();
+    all.end(t, c);
+    part.end(t, c);
   }
 };
 
@@ -318,7 +322,7 @@ struct Scene {
 Scene* g_scene = nullptr;
 
 struct Totals {
-  double time_s = 0, cpu_s = 0, drawing_s = 0, gl_s = 0, paint_s = 0;
+  double time_s = 0, cpu_s = 0, drawing_s = 0, gl_s = 0, paint_s = 0, gl_cpu_s = 0, paint_cpu_s = 0;
   long long blocks = 0, frames = 0;
   // Adds one run (s seconds of wall time, cpu of the main thread) from the meter's state
   // before it.
@@ -329,6 +333,8 @@ struct Totals {
     drawing_s += g_meter.all.s - before.all.s;
     gl_s += g_meter.gl.s - before.gl.s;
     paint_s += g_meter.paint.s - before.paint.s;
+    gl_cpu_s += g_meter.gl.cpu - before.gl.cpu;
+    paint_cpu_s += g_meter.paint.cpu - before.paint.cpu;
     frames += g_meter.frames - before.frames;
   }
 };
@@ -343,6 +349,12 @@ void report(benchmark::State& st, const Totals& t, const Totals& plain = Totals{
   st.counters["draw_share"] = t.drawing_s / t.time_s;
   st.counters["gl_share"] = t.gl_s / t.time_s;
   st.counters["paint_share"] = t.paint_s / t.time_s;
+  if (t.frames > 0) {
+    // The main thread's CPU a frame in the 3D view's GL frames and in the windows' paints.
+    const double n = static_cast<double>(t.frames);
+    st.counters["gl_cpu_ms_per_frame"] = t.gl_cpu_s * 1e3 / n;
+    st.counters["paint_cpu_ms_per_frame"] = t.paint_cpu_s * 1e3 / n;
+  }
   const double cpu_us_per_block = t.blocks > 0 ? t.cpu_s * 1e6 / static_cast<double>(t.blocks) : 0;
   st.counters["cpu_us_per_block"] = cpu_us_per_block;
   if (plain.time_s > 0 && plain.blocks > 0) {
