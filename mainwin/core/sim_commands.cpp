@@ -386,7 +386,10 @@ bool TVLM_sim_commands::timer_wanted() const {
   const Tmat& m = *s_.mat;
   const Tdisp_status& disp = s_.disp;
   if (m.blink && disp.SIM_VIS_WORK && damage_) return true;
-  return m.tool_spin && disp.SIM_TOOL_ROTATE && m.tool_mode > 0 && m.cut_section_mode > 0;
+  // The next drawing turns the tool where the works are shown: a check made before that
+  // drawing (a program just opened on the shown window) already wants the timer.
+  return (m.tool_spin || disp.SIM_VIS_WORK) && disp.SIM_TOOL_ROTATE && m.tool_mode > 0 &&
+         m.cut_section_mode > 0;
 }
 
 void TVLM_sim_commands::check_timer() {

@@ -378,7 +378,8 @@ TEST(VelmorView, AGrowingFirstDrawingAnswersKeysStopsOnEscapeAndEndsAsOneDrawing
 }
 
 // PLAY's frames come faster than the timer turns the tool and keep no picture for the
-// turning; once Escape stops the play, the timer's turns go over a kept picture again.
+// turning; once Escape stops the play, the timer's turns go over a kept picture again. So
+// for a program opened at the start and for one dropped on the shown window.
 TEST(VelmorView, AfterPlayStopsTheToolTurnsOverAKeptPictureAgain) {
   testing_support::TempDir dir;
   std::string text = "%\r\nO0300\r\n(VLM ORIGN X0Y0Z100.)\r\nT1M06\r\nG90G54G00X0.Y0.S3000M03\r\n"
@@ -393,19 +394,23 @@ TEST(VelmorView, AfterPlayStopsTheToolTurnsOverAKeptPictureAgain) {
   // The sample's tools: tool 1 has a shape to turn.
   fs::path tools = testing_support::sample_program();
   fs::copy_file(tools.replace_extension(".nst"), dir.path() / "PLAY.nst");
-  VelmorWindow v(dir.path() / "PLAY.NC");
-  TSession& s = v.s();
-  const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
-  Tcontroler& panel = v.w->sim_panels().panel();
-  const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
-  panel.core().set_last_event(0);
-  QTimer::singleShot(600, [&] { QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape); });
-  testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
-  ASSERT_GT(s.nc().pos.block_count, 100) << "the play ran";
-  ASSERT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks) << "Escape stopped it";
-  ASSERT_EQ(s.nc().exec.spindle, 3);
-  v.w->activateWindow();
-  EXPECT_TRUE(QTest::qWaitForWindowActive(v.w));
-  const std::uint64_t turns = view.tool_turns();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() >= turns + 2; }));
+  for (const bool dropped : {false, true}) {
+    SCOPED_TRACE(dropped ? "dropped" : "opened at the start");
+    VelmorWindow v(dropped ? fs::path() : dir.path() / "PLAY.NC");
+    if (dropped) v.drop(dir.path() / "PLAY.NC");
+    TSession& s = v.s();
+    const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
+    Tcontroler& panel = v.w->sim_panels().panel();
+    const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
+    panel.core().set_last_event(0);
+    QTimer::singleShot(600, [&] { QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape); });
+    testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
+    ASSERT_GT(s.nc().pos.block_count, 100) << "the play ran";
+    ASSERT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks) << "Escape stopped it";
+    ASSERT_EQ(s.nc().exec.spindle, 3);
+    v.w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(v.w));
+    const std::uint64_t turns = view.tool_turns();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.tool_turns() >= turns + 2; }));
+  }
 }

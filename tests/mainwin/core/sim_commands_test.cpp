@@ -566,6 +566,7 @@ TEST(SimTimer, RunsOnlyWhileSomethingAnimates) {
       {true, false, true, false, false, false, true, false, false},  // works hidden
       {false, true, true, false, false, false, true, false, false},  // blinking off
       {false, false, false, true, true, false, true, true, true},    // a spinning tool
+      {false, true, false, false, true, false, true, true, true},    // shown, not drawn yet
       {false, false, false, true, false, false, true, false, false}, // rotation not shown
       {true, true, true, false, false, true, true, true, false},     // busy
       {true, true, true, false, false, false, false, true, false},   // another window active
