@@ -23,8 +23,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 
-#include <utility>
-
 #include "mainwin/copy_out_dialogs.h"
 #include "mainwin/core/command_table.h"
 #include "mainwin/core/copy_outs.h"
@@ -293,17 +291,18 @@ void Tvelmor::FormShow() {
   ui_.view().gl_reset_view();
   apply_EXTRA_SETUP(s, ui_);
   Redraw_NCD_list(listing_->list());
-  sim_panels_->show_at_start();
 }
 
 void Tvelmor::setVisible(bool visible) {
   QMainWindow::setVisible(visible);
-  if (!visible || !shown_once_ || start_file_.empty()) return;
-  const std::filesystem::path file = std::exchange(start_file_, {});
-  if (plat::busy()) return;
-  std::error_code ec;
-  std::filesystem::current_path(file.parent_path(), ec);
-  open_NCD(*session_, ui_, file);
+  if (!visible || !shown_once_ || started_) return;
+  started_ = true;
+  if (!start_file_.empty() && !plat::busy()) {
+    std::error_code ec;
+    std::filesystem::current_path(start_file_.parent_path(), ec);
+    open_NCD(*session_, ui_, start_file_);
+  }
+  sim_panels_->show_at_start();
 }
 
 void Tvelmor::apply_form_bounds() {

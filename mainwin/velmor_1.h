@@ -110,6 +110,7 @@ class Tvelmor : public QMainWindow {
   std::unique_ptr<Tgl_func> own_gl_;
   Tgl_func* gl_ = nullptr;
   bool shown_once_ = false;
+  bool started_ = false;  // the start file opened and the control panel shown
   bool closed_ = false;
   std::filesystem::path start_file_;
 };
