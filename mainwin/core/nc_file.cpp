@@ -521,10 +521,13 @@ bool reload_from_TMP(TSession& s, TVLM_ui& ui) {
   const int line = f.saved_line;
   // The temporary copy is written with CR LF: the program keeps the line ends of its own file.
   const bool crlf = f.crlf;
+  // A program read only up to a control byte is still only that part of its file.
+  const bool partial = f.partial;
   if (!open_NCD(s, ui, TMP_file(s))) return false;
   NCD_DATA& d = s.nc();
   f.path = path;
   f.crlf = crlf;
+  f.partial = partial;
   f.edited = true;  // the reloaded text is an edit of the program
   d.file_folder = cp(path);
   d.file_name = name;

@@ -244,6 +244,45 @@ TEST(UserWork, ADeletedSelectionKeepsTheProgramsLineEnds) {
   EXPECT_EQ(testing_support::read_file(dir / "A.NC"), "O1\nG90G0X0Y0\nM30\n");
 }
 
+// A selection deleted from a program read only up to a control byte: the program read again
+// from its copy is still only the first part of the file. Saving over the file still asks
+// first (No keeps it), and a close whose save question is answered Yes goes to the chooser
+// instead of writing over the file unasked (its Cancel keeps the file and the window).
+TEST(UserWork, ADeletedSelectionOfAPartlyReadProgramStillAsksBeforeTheRestIsLost) {
+  testing_support::TempDir dir;
+  const fs::path a = dir / "A.NC";
+  const std::string text = "O1\r\nG0X1\r\nG0X2\r\nG0X3\x01Y1\r\nG0X4\r\nM30\r\n";
+  testing_support::write_file(a, text);
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the control byte
+  VelmorWindow v(a);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  v.popup_item(2, "spmenu_sel_start");
+  v.popup_item(2, "spmenu_selend_lock");
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  v.popup_item(2, "spmenu_sel_to_delete");
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  ASSERT_EQ(v.s().nc().line_count, 3);
+
+  boxes.answer(BoxAnswer::click(QMessageBox::No));
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  ASSERT_EQ(boxes.shown.size(), 3u);
+  EXPECT_NE(boxes.shown[2].text.find("途中までしか読み込まれていません"), std::string::npos)
+      << boxes.shown[2].text;
+  EXPECT_EQ(testing_support::read_file(a), text);
+
+  boxes.answer(BoxAnswer::click(QMessageBox::Yes));
+  bool chooser = false;
+  testing_support::on_modal_of<TFILE_SELECTION>(v.w, [&](TFILE_SELECTION* d) {
+    chooser = true;
+    if (QTest::qWaitForWindowExposed(d)) testing_support::click_widget(d->Button3);
+  });
+  EXPECT_FALSE(v.w->close());
+  EXPECT_TRUE(chooser);
+  EXPECT_EQ(testing_support::read_file(a), text);
+  EXPECT_TRUE(v.w->isVisible());
+}
+
 namespace {
 
 // Answers the next file dialog with `file`.
