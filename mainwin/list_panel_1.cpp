@@ -13,6 +13,8 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QValidator>
 #include <algorithm>
 
@@ -43,6 +45,47 @@ qsizetype common_suffix(const QString& a, const QString& b, qsizetype prefix) {
   while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i]) ++i;
   return i;
 }
+
+// The listing's scroll bar. Its handle follows the simulation at every frame of a play: a
+// move of the handle paints again only where the handle was and where it is now, not the
+// whole bar (its groove does not depend on the position).
+class TListScrollBar : public TScrollBarEx {
+ public:
+  using TScrollBarEx::TScrollBarEx;
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    // The ends may show the arrows differently: there the whole bar is painted.
+    if (change != SliderValueChange || value() == minimum() || value() == maximum() ||
+        painted_.isEmpty())
+      return TScrollBarEx::sliderChange(change);
+    const QRect now = handle();
+    if (now == painted_) return;
+    // The style draws the handle's edges a little outside its rectangle.
+    const int m = std::min(width(), height());
+    update(painted_.united(now).adjusted(-m, -m, m, m));
+  }
+  void paintEvent(QPaintEvent* e) override {
+    TScrollBarEx::paintEvent(e);
+    painted_ = handle();
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    TScrollBarEx::resizeEvent(e);
+    painted_ = QRect();
+  }
+  void changeEvent(QEvent* e) override {
+    TScrollBarEx::changeEvent(e);
+    painted_ = QRect();
+  }
+
+ private:
+  QRect handle() const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+  }
+  QRect painted_;  // the handle where it was painted last; empty: paint the whole bar
+};
 
 }  // namespace
 
@@ -121,13 +164,20 @@ std::vector<int> TNcdRow::byte_offsets(const QString& s) {
 }
 
 void TNcdRow::fit_width() {
-  // The caret and the edit's own margins beside the text.
-  const int need = fontMetrics().horizontalAdvance(text()) + 2 * cursorRect().width() + 8;
-  const int w = std::max(panel_->row_width(), need);
+  int w = panel_->row_width();
+  const QString t = text();
+  if (!panel_->fits_unmeasured(t)) w = std::max(w, fontMetrics().horizontalAdvance(t) + caret_margins());
   if (w != width()) resize(w, height());
 }
 
 void TNcdRow::set_bytes(const std::string& text) {
+  // A row filled again with what it shows is neither laid out nor painted again; only what a
+  // fill resets is put back (the caret at the end; the caller clears the selection).
+  if (text == bytes_ && !isModified() && !isUndoAvailable() && !isRedoAvailable() &&
+      isReadOnly() == text.empty() && this->text() == shown_) {
+    if (cursorPosition() != shown_.size()) setCursorPosition(static_cast<int>(shown_.size()));
+    return;
+  }
   bytes_ = text;
   shown_.clear();
   offsets_.clear();
@@ -300,7 +350,7 @@ TListPanel::TListPanel(QWidget* parent) : QWidget(parent) {
   QPalette pal = scb1_->palette();
   pal.setColor(QPalette::Window, Qt::white);
   scb1_->setPalette(pal);
-  scr_bar_ = new TScrollBarEx(Qt::Vertical, this);
+  scr_bar_ = new TListScrollBar(Qt::Vertical, this);
   scr_bar_->setObjectName(QStringLiteral("scr_bar"));
   scr_bar_->SetParams(0, 0, 2, 1);
   for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
@@ -316,6 +366,7 @@ TListPanel::TListPanel(QWidget* parent) : QWidget(parent) {
 void TListPanel::attach(NCD_EDIT_LIST* list) {
   list_ = list;
   if (list_) {
+    fit_chars_ = 0;  // measured again in the new font
     for (TNcdRow* r : rows_) r->setFont(row_font(list_->font_height));
     EditList_pnlResize();
   }
@@ -352,10 +403,22 @@ void TListPanel::enable_rows(bool on) {
   for (TNcdRow* r : rows_) r->setEnabled(on);
 }
 
+bool TListPanel::fits_unmeasured(const QString& text) const {
+  if (text.size() > fit_chars_) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
 void TListPanel::layout_rows(int prefix_length, int& row_height, int& prefix_x) {
   const QFontMetrics fm(rows_[0]->font());
   row_height = fm.height() + 3;
   row_width_ = fm.horizontalAdvance(QString(140, u'A'));
+  // Rows of printable ASCII up to this length need no measuring to fit: the widest such
+  // character times the length, with the caret and margins that fit_width adds and two
+  // characters to spare, stays within the row width.
+  int widest = 1;
+  for (char16_t c = 0x20; c < 0x7f; ++c) widest = std::max(widest, fm.horizontalAdvance(QChar(c)));
+  fit_chars_ = std::max(0, (row_width_ - rows_[0]->caret_margins()) / widest - 2);
   for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
     TNcdRow* r = rows_[static_cast<size_t>(i)];
     r->setGeometry(0, (row_height - 1) * i, row_width_, row_height);

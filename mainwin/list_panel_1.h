@@ -35,6 +35,8 @@ class TNcdRow : public TEditEx {
   // At least the panel's row width, and wide enough for the whole text: a row never scrolls
   // within itself, so it always shows from its start (the panel clips it).
   void fit_width();
+  // What fit_width adds to the text's width: the caret and the edit's own margins.
+  int caret_margins() const { return 2 * cursorRect().width() + 8; }
 
  protected:
   bool event(QEvent* e) override;
@@ -72,6 +74,9 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   TNcdRow* row(int i) const { return rows_[static_cast<size_t>(i)]; }
   TScrollBarEx* scroll_bar() const { return scr_bar_; }
   int row_width() const { return row_width_; }
+  // Whether a row's text surely fits the row width without measuring it: printable ASCII of
+  // at most the characters that the widest of them leaves room for.
+  bool fits_unmeasured(const QString& text) const;
   QWidget* SCB1() const { return scb1_; }
 
   // ---- NCD_LIST_ROWS ----
@@ -106,6 +111,7 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   TScrollBarEx* scr_bar_ = nullptr;
   std::array<TNcdRow*, NCD_LIST_ROW_COUNT> rows_{};
   int row_width_ = 0;
+  int fit_chars_ = 0;  // 0 until the rows are laid out in their font
 };
 
 // The NC store and its listing in the main window, with the main window's answers to the

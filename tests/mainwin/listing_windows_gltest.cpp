@@ -160,3 +160,59 @@ TEST(ListingWindows, AByteOrderMarkIsPassedOverAndKeptBySaving) {
   ASSERT_TRUE(v.save_with_ctrl_w("MARK.NC"));
   EXPECT_EQ(testing_support::read_file(file), "\xEF\xBB\xBF" + lines);
 }
+
+// Whether the screen's picture `screen` shows the part `part` of `w` (in w's coordinates) as
+// a whole paint of that part draws it.
+bool shown_as_painted(const QImage& screen, QWidget* w, const QRect& part) {
+  const QImage shown = screen.copy(QRect(w->mapToGlobal(part.topLeft()), part.size()));
+  return shown == w->grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The listing follows the simulation through a long program by pages and by single lines:
+// at each place the screen shows its rows (the focused one aside, for its blinking caret)
+// and its scroll bar as a whole paint of them draws them, though a move paints again only
+// what changed.
+TEST(ListingWindows, TheListingShowsItsRowsAndBarWholeWhereverTheSimulationGoes) {
+  VelmorWindow v;
+  std::string text = "%\r\nO0001\r\nG90G00X0Y0\r\n";
+  for (int i = 0; i < 3000; ++i)
+    text += "G01X" + std::to_string(i % 97) + ".Y" + std::to_string(i % 89) + ".F100\r\n";
+  text += "M30\r\n%\r\n";
+  testing_support::write_file(v.work / "LONG.NC", text);
+  v.restart(v.work / "LONG.NC");
+  TSession& s = v.s();
+  TListPanel& list = *v.w->listing().panel();
+  // The control panel stands beside the listing, not over it.
+  QWidget& panel = v.w->sim_panels().panel();
+  panel.move(list.mapToGlobal(QPoint(list.width() + 10, 0)));
+  TScrollBarEx* bar = list.scroll_bar();
+  const QRect rows_shown = list.SCB1()->rect();
+  // Pages down (the bar's handle moves), lines up within the page (two rows change), and
+  // the end and the top of the program (the bar's ends).
+  const Qt::Key keys[] = {Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Up,       Qt::Key_Up,
+                          Qt::Key_PageDown, Qt::Key_Down,     Qt::Key_PageDown, Qt::Key_PageUp};
+  int line = s.nc().pos.cur_line;
+  for (int k = 0; k < 40; ++k) {
+    SCOPED_TRACE(k);
+    const Qt::Key key = keys[k % 8];
+    TNcdRow* cur = listing_row(list, s.nc().pos.cur_line);
+    ASSERT_TRUE(cur);
+    if (!cur->hasFocus())
+      testing_support::click_widget(cur, Qt::LeftButton, {},
+                                    QPoint(list.list()->prefix_x + 10, cur->height() / 2));
+    testing_support::key_to(cur, key);
+    ASSERT_NE(s.nc().pos.cur_line, line);
+    line = s.nc().pos.cur_line;
+    if (k == 30) v.key(Qt::Key_End, Qt::ControlModifier);
+    if (k == 35) v.key(Qt::Key_Home, Qt::ControlModifier);
+    QTest::qWait(30);  // the paints due
+    const QImage screen = bar->screen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown_as_painted(screen, bar, bar->rect())) << "the scroll bar at line " << line;
+    for (int i = 0; i < list.list()->visible; ++i) {
+      TNcdRow* r = list.row(i);
+      if (r->hasFocus()) continue;
+      EXPECT_TRUE(shown_as_painted(screen, r, r->rect() & rows_shown.translated(-r->pos())))
+          << "row " << i << " at line " << line;
+    }
+  }
+}
