@@ -101,9 +101,13 @@ bool run_other_exec(TSession& s, TVLM_ui& ui) {
     if (!words.empty()) {
       if (o.r_num == 1 && s.nc().line_count > 0) {
         std::string err;
-        if (!save_NCD_text(s, TMP_file(s), true, &err) || !save_NST_list(s, TMP_file(s), &err))
+        if (!save_NCD_text(s, TMP_file(s), true, &err) || !save_NST_list(s, TMP_file(s), &err)) {
+          // The program would read what the file held before: an older edit, another program.
           plat::message_box("ERR: " + tmp + " を保存できませんでした。\r\n" + plat::utf8_to_cp932(err),
                             "", plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
+          fs::current_path(cwd, ec);
+          return false;
+        }
       }
       std::vector<std::string> args;
       // a word that is a path kept as the file system's bytes stays so; the others are CP932

@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeView>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include "mainwin/list_panel_1.h"
 #include "mainwin/memo_window_1.h"
 #include "mainwin/move_rotate_win_1.h"
+#include "mainwin/other_exec_win_1.h"
 #include "tooling/cutter_set_win_1.h"
 #include "tooling/preview_win_1.h"
 #include <QComboBox>
@@ -37,12 +39,14 @@
 #include "mainwin/velmor_1.h"
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/system.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
 #include "tests/support/text_fit.h"
 #include "tests/support/test_support.h"
 #include "tests/support/user_click.h"
+#include "tests/support/user_typing.h"
 #include "tests/support/velmor_window.h"
 
 namespace fs = std::filesystem;
@@ -519,4 +523,36 @@ TEST(VelmorWindowTruth, AnEditTheFullStoreRefusedLeavesTheProgramUnedited) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !v.w->isVisible(); }, 3000));
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_NE(boxes.shown[1].text.find("変更を保存しますか"), std::string::npos);
+}
+
+// 外部プログラムの実行 on the data being edited: when its temporary file cannot be written,
+// the box says so and the program is not started on whatever that file held before.
+TEST(VelmorWindowTruth, AnExternalProgramIsNotStartedOnATemporaryFileThatWasNotWritten) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "P.NC", "O1\r\nG0X0Y0\r\nG1X1F100\r\nM30\r\n");
+  testing_support::write_file(dir / "tool", "");
+  VelmorWindow v(dir / "P.NC");
+  // A folder where the temporary file goes: it cannot be replaced.
+  const fs::path tmp = v.s().config_folder / "VLM_TMP.TMP";
+  fs::create_directories(tmp / "in");
+  plat::RecordingLauncher launcher;
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  bool shown = false;
+  testing_support::on_modal_of<Tother_exec_win>(v.w, [&](Tother_exec_win* d) {
+    shown = true;
+    QWindow* win = d->windowHandle();
+    testing_support::click_widget(d->exec_name->lineEdit());
+    QTest::keyClick(win, Qt::Key_A, Qt::ControlModifier);
+    testing_support::type_text(win, plat::path_to_qstring(dir / "tool"));
+    testing_support::click_widget(d->findChild<QRadioButton*>(QStringLiteral("rg1_1")));
+    testing_support::click_widget(d->Button2);
+  });
+  ASSERT_TRUE(v.menu_item("File1", "N34"));
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("を保存できませんでした"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_TRUE(launcher.calls.empty());
+  EXPECT_TRUE(fs::is_directory(tmp / "in"));
 }
