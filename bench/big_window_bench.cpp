@@ -3,7 +3,8 @@
 // - BM_FindListAll: Ctrl+F's dialog answered with "G01" and 一覧表示, until the list of every
 //   hit has painted its first rows; then until it has painted its last rows (scrolled to the end).
 // - BM_LoadAnswer (BM_LoadAnswerModal: the same moves with their modal words given once, as
-//   CAM output writes them): a program dropped on the window (the window already holds a program); from the
+//   CAM output writes them; BM_LoadAnswerAfter5M: a 1M-line program, each time after a
+//   5M-line one): a program dropped on the window (the window already holds a program); from the
 //   moment the caption shows the program's summary, the longest time the window's event loop
 //   does not turn (a key pressed then waits as long), until when the window keeps working, and the
 //   CPU time spent after the caption.
@@ -206,13 +207,21 @@ struct LoopWatch {
   }
 };
 
-void load_answer(benchmark::State& st, bool modal) {
+// `before` > 0: each turn first loads a program of that many lines, so that what a bigger load
+// leaves behind counts for this one.
+void load_answer(benchmark::State& st, bool modal, long before = 0) {
   Scene& sc = *g_scene;
   if (!sc.error.empty()) return st.SkipWithError(sc.error.c_str());
   const long lines = st.range(0);
   const fs::path file = sc.program(lines, modal);
+  const fs::path first = before > 0 ? sc.program(before) : fs::path();
   double worst_wait = 0, busy = 0, cpu = 0, rest_add = 0, rest_all = 0, store = 0, path = 0;
   for (auto _ : st) {
+    if (before > 0) {
+      sc.drop(first);
+      pump(3000);
+      if (sc.w->session().nc().line_count < before - 10) return st.SkipWithError("the program did not open");
+    }
     // Another program first, so that each turn loads the big one into a window that holds one.
     sc.drop(sc.dir / "SMALL.NC");
     pump(500);
@@ -267,12 +276,15 @@ void load_answer(benchmark::State& st, bool modal) {
 void BM_LoadAnswer(benchmark::State& st) { load_answer(st, false); }
 // The same feed moves as CAM output writes them: modal words not repeated.
 void BM_LoadAnswerModal(benchmark::State& st) { load_answer(st, true); }
-// Smaller programs first: what a bigger load leaves in the process (the renderer's queue,
-// the heap's top) would count for a smaller one after it.
+// Smaller programs first: what a bigger load leaves in the process (the renderer's queue)
+// would count for a smaller one after it; BM_LoadAnswerAfter5M measures what it leaves.
 BENCHMARK(BM_LoadAnswer)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadAnswerModal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadAnswer)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadAnswerModal)->Arg(5000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+// A 1M-line program after a 5M-line one: the window should rest as it does after the 1M alone.
+void BM_LoadAnswerAfter5M(benchmark::State& st) { load_answer(st, false, 5000000); }
+BENCHMARK(BM_LoadAnswerAfter5M)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LoadAgainstOnePiece(benchmark::State& st) {
   Scene& sc = *g_scene;

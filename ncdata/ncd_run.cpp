@@ -300,6 +300,9 @@ void ncd_line_table_free(void* p, std::size_t bytes) noexcept {
 
 void NCD_FIRST_BLOCKS::reset(int n) {
   n = std::max(n, 0);
+  // A table that a bigger program left gives back the room this one does not need.
+  const auto lines = static_cast<std::size_t>(n);
+  if (dist_.capacity() > lines + lines / 4) *this = NCD_FIRST_BLOCKS{};
   base_.assign((static_cast<std::size_t>(n) + (1u << SHIFT) - 1) >> SHIFT, -1);
   dist_.assign(static_cast<std::size_t>(n), NONE);
   far_.clear();

@@ -294,6 +294,11 @@ void Clear_NCD(NCD_DATA& d) {
   Find_NCD_word_page(d, 0);
   if (d.cur_line_page < 0 && New_NCD_line_page(d)) d.line_slot = 0;
   Reset_NCD_run(d);
+  // The run's tables go with the program (a run keeps them for the next run of the same
+  // program): the next program loaded here may be far smaller.
+  d.run.from_top = NCD_LINE_BLOCKS{};
+  d.run.from_line = NCD_LINE_BLOCKS{};
+  std::vector<NCD_SNAPSHOT>().swap(d.run.slots);
 }
 
 // ---- pages ------------------------------------------------------------------------------

@@ -80,6 +80,12 @@ void PackedVertices::release() {
   bytes_.shrink_to_fit();
 }
 
+std::size_t PackedVertices::fit() {
+  const std::size_t had = bytes_.capacity();
+  if (had / 2 > bytes_.size()) bytes_.shrink_to_fit();
+  return had - bytes_.capacity();
+}
+
 void PackedVertices::add(const float v[3]) {
   // The header goes first, the coordinates after it; a vertex that goes as the last header
   // says (which has room) takes no header of its own.
@@ -163,6 +169,14 @@ void PathRetained::clear() {
   runs_.shrink_to_fit();
   bounds_ = PathBounds{};
   valid_ = recording_ = over_ = lines_open_ = false;
+}
+
+std::size_t PathRetained::finish() {
+  end_recording();
+  // begin() kept the blocks of the path recorded before, which may have been far bigger.
+  const std::size_t runs = runs_.capacity();
+  if (runs / 2 > runs_.size()) runs_.shrink_to_fit();
+  return verts_.fit() + (runs - runs_.capacity()) * sizeof(Run);
 }
 
 void PathRetained::begin(const PathRetainedKey& k) {

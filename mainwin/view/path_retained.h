@@ -37,6 +37,9 @@ class PackedVertices {
  public:
   void clear();
   void release();  // clear, and give the blocks back
+  // Gives back the room of its blocks beyond twice what it holds (room that a bigger path
+  // left, never the room that growing leaves); the bytes given back.
+  std::size_t fit();
   void add(const float v[3]);
   std::size_t size() const { return count_; }
   std::size_t bytes() const { return bytes_.size(); }
@@ -79,11 +82,13 @@ class PathRetained final : public PathSink {
   void begin(const PathRetainedKey& k);
   // Recording goes on after what is kept, under the key of the grown range.
   void resume(const PathRetainedKey& k);
-  void finish() { valid_ = !over_; recording_ = false; }
+  // Kept whole. The room that a bigger path recorded before left in the blocks goes back:
+  // the bytes given back.
+  std::size_t finish();
   // Kept up to block `last` only (the drawing stopped there to go on later).
   void finish_at(std::int32_t last) {
     key_.last = last;
-    finish();
+    end_recording();
   }
   std::size_t bytes() const { return verts_.bytes() + runs_.size() * sizeof(Run); }
   std::size_t vertices() const { return verts_.size(); }
@@ -108,6 +113,7 @@ class PathRetained final : public PathSink {
     GLenum prim = GL_LINES;
     std::uint32_t first = 0, count = 0;
   };
+  void end_recording() { valid_ = !over_; recording_ = false; }
   Run& run_for(GLenum prim);
   // Whether a line from `a` goes on from the last vertex of the open line run.
   bool goes_on(const PathPoint& a) const;

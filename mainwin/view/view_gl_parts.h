@@ -28,6 +28,8 @@ constexpr int kBusyLookAgainMs = 50;
 // Freed memory goes back to the system after a whole drawing that kept this many more vertices
 // (the interpreter's and the layer's work over a big path leaves free blocks in the heap).
 constexpr std::size_t kTrimVertices = 500000;
+// ... and after one whose kept path gave back this much room that a bigger path left.
+constexpr std::size_t kTrimBytes = std::size_t{1} << 20;
 // A full drawing waits for the renderer after this many more vertices. Lines that come faster
 // than a threaded software renderer draws them pile up in its queue, and the memory the queue
 // took stays with the context for good (7-10 MB after a 1,000,000-line path on Mesa's

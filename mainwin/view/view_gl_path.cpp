@@ -214,15 +214,17 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     }
   }
   if (record) {
+    std::size_t given_back = 0;
     if (!whole)
       retained_.clear();
     else if (sliced)
       retained_.finish_at(d.pos.block_count);
     else
-      retained_.finish();
-    // A big path was run and kept: what its drawing freed goes back to the system (after the
-    // frame that shows it, when the drawing is done).
-    if (whole && !sliced && retained_.vertices() > trimmed_at_ + kTrimVertices) {
+      given_back = retained_.finish();
+    // A big path was run and kept, or a bigger path's room given back: what was freed goes
+    // back to the system (after the frame that shows the path, when the drawing is done).
+    if (whole && !sliced &&
+        (retained_.vertices() > trimmed_at_ + kTrimVertices || given_back >= kTrimBytes)) {
       trim_owed_ = true;
       trimmed_at_ = retained_.vertices();
     }

@@ -386,6 +386,8 @@ TEST(Seek, FirstBlockTablesOfEverySize) {
     SCOPED_TRACE(n);
     t.reset(n);
     ASSERT_EQ(t.size(), n);
+    // none of the room of a bigger table made before
+    EXPECT_LE(t.bytes(), static_cast<std::size_t>(n) * 3 + 64);
     // Every third line, then one line reached long after its neighbours.
     for (int i = 0; i < n; i += 3) t.note(i, i / 3 * 2);
     const int late = n - 2, late_block = 70000 + n;
@@ -401,6 +403,27 @@ TEST(Seek, FirstBlockTablesOfEverySize) {
       EXPECT_EQ(wrong, 0);
     }
   }
+}
+
+// A record that is cleared keeps none of the run's tables: a smaller program loaded and run
+// in it next holds what it holds in a record of its own.
+TEST(Seek, AClearedRecordKeepsNoRoomOfTheBiggerProgramRunInIt) {
+  auto program = [](int lines) {
+    std::string t = "O1\n";
+    for (int i = 0; i < lines; ++i) t += "G01X" + std::to_string(i % 100) + ".\n";
+    return t + "M30\n";
+  };
+  auto own = load(program(1000));
+  ASSERT_TRUE(Run_all_NCD(*own, 0));
+  auto d = load(program(200000));
+  ASSERT_TRUE(Run_all_NCD(*d, 5));  // from a later line, then from the top
+  ASSERT_TRUE(Run_all_NCD(*d, 0));
+  Clear_NCD(*d);
+  load_ncd(*d, program(1000));
+  ASSERT_TRUE(Run_all_NCD(*d, 0));
+  EXPECT_EQ(d->run.from_top.first.bytes(), own->run.from_top.first.bytes());
+  EXPECT_EQ(d->run.from_line.first.bytes(), own->run.from_line.first.bytes());
+  EXPECT_EQ(d->run.slots.capacity(), own->run.slots.capacity());
 }
 
 TEST(Seek, SlotsGrowWithTheProgram) {

@@ -196,8 +196,8 @@ PathRetainedKey key_of(int last) {
 }
 
 // Emits the path to the kept path and to the reference, in one drawing or in two (the second
-// going on after what the first kept).
-void record(const Path& p, PathRetained& kept, EmittedPieces& ref, bool in_two) {
+// going on after what the first kept); the bytes the kept path gave back when it was whole.
+std::size_t record(const Path& p, PathRetained& kept, EmittedPieces& ref, bool in_two) {
   const Tdisp_status d = rows();
   PathOptions o;
   o.z_offset = p.z_offset;
@@ -217,7 +217,7 @@ void record(const Path& p, PathRetained& kept, EmittedPieces& ref, bool in_two) 
     e.reset();
     for (std::size_t i = half; i < p.moves.size(); ++i) e.draw_PATH_seg(p.moves[i]);
   }
-  kept.finish();
+  return kept.finish();
 }
 
 }  // namespace
@@ -238,6 +238,33 @@ TEST(PathRetained, GivesBackTheEmittedFloatsBitForBitInPiecesOfAnySize) {
           ASSERT_TRUE(got[i] == ref.out[i]) << p.what << ", pieces of " << piece << ", line " << i;
       }
     }
+  }
+}
+
+// A path kept after a bigger one gives back the room that one left, and gives back nothing
+// when it is recorded again or grows drawing by drawing (no copy of the kept path a frame).
+TEST(PathRetained, AfterABiggerPathKeepsTheRoomOfItsOwn) {
+  const std::vector<Path> all = paths();
+  const Path& big = all[3];    // a random walk of 2000 moves
+  const Path& small = all[2];  // 21 moves
+  PathRetained kept;
+  EmittedPieces first;
+  record(big, kept, first, false);
+  const std::size_t big_bytes = kept.bytes();
+  struct Step {
+    const Path& p;
+    bool in_two, gives_back;
+  } steps[] = {{small, false, true}, {small, false, false}, {big, true, false}, {big, false, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.p.what);
+    EmittedPieces ref;
+    const std::size_t given = record(s.p, kept, ref, s.in_two);
+    if (s.gives_back) {
+      EXPECT_GT(given, big_bytes / 2);
+    } else {
+      EXPECT_EQ(given, 0u);
+    }
+    EXPECT_TRUE(drawn(kept, PathRetained::kDrawPiece) == ref.out);
   }
 }
 
