@@ -86,7 +86,9 @@ struct Cycles {
       : v(program_folder(dir)), s(v.s()), d(s.nc()), panel(v.w->sim_panels().panel()),
         view(v.w->findChild<Tview_panel*>()->view()) {
     s.disp.SIM_VIS_WORK = works ? 1 : 0;
-    if (!s.disp.VIS_LOC_FLAG) EXPECT_TRUE(v.menu_item("View1", "menu_vis_loc"));
+    if (!s.disp.VIS_LOC_FLAG) {
+      EXPECT_TRUE(v.menu_item("View1", "menu_vis_loc"));
+    }
   }
 
   void click(QPushButton* b) {
@@ -114,7 +116,9 @@ struct Cycles {
     EXPECT_NEAR(p[1], st.y, 1e-3);
     EXPECT_NEAR(p[2], st.z, 1e-3);
     EXPECT_EQ(stat_2(), st.stat_2);
-    if (st.readout_z) EXPECT_EQ(view.readout_shown()[2], st.readout_z);
+    if (st.readout_z) {
+      EXPECT_EQ(view.readout_shown()[2], st.readout_z);
+    }
   }
   void walk(QPushButton* b, const std::vector<Stop>& stops) {
     for (std::size_t i = 0; i < stops.size(); ++i) {

@@ -70,12 +70,14 @@ TEST(VelmorChooser, AFolderNamedOutsideShiftJisOpensAndStaysInTheHistory) {
       return;
     click_widget(box, Qt::LeftButton, {}, QPoint(box->width() - 8, box->height() / 2));
     QAbstractItemView* list = box->view();
-    QTest::qWaitFor([&] { return list->isVisible(); }, 1000);
+    const bool open = QTest::qWaitFor([&] { return list->isVisible(); }, 1000);
+    if (testing_support::dialog_missing(d, "folder box's list", !open)) return;
     const QRect r = list->visualRect(box->model()->index(row, 0));
     QWidget* popup = list->window();
     QTest::mouseClick(popup->windowHandle(), Qt::LeftButton, {},
                       list->viewport()->mapTo(popup, r.center()));
-    QTest::qWaitFor([&] { return fs::current_path() == han; }, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fs::current_path() == han; }, 1000))
+        << "the picked folder is not the current one";
     click_widget(d->Button3);  // キャンセル
   });
   v.key(Qt::Key_O, Qt::ControlModifier);
@@ -125,12 +127,12 @@ TEST(VelmorChooser, AProgramNamedOutsideShiftJisOpensAndSavesOverItself) {
            click_widget(d->path_name->lineEdit());
            QTest::keyClick(d->windowHandle(), Qt::Key_Return);
            int row = -1;
-           QTest::qWaitFor([&] {
+           const bool listed = QTest::qWaitFor([&] {
              for (int i = 0; i < d->model()->rowCount(); ++i)
                if (d->model()->index(i, 0).data().toString() == name) row = i;
              return row >= 0;
            }, 3000);
-           if (testing_support::dialog_missing(d, "chooser listing the program", row < 0)) return;
+           if (testing_support::dialog_missing(d, "chooser listing the program", !listed)) return;
            QTreeView* list = d->lv1;
            click_widget(list->viewport(), Qt::LeftButton, {},
                         list->visualRect(d->model()->index(row, 0)).center());

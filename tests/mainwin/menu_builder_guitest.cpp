@@ -24,10 +24,11 @@ TEST(MenuBuilder, EveryItemIsAnActionWithItsTagKeyAndState) {
     EXPECT_EQ(action_tag(a), it.tag);
     EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(it.shortcut)));
     EXPECT_EQ(a->isVisible(), it.state != VLM_item_state::hidden);
-    if (it.state == VLM_item_state::pending || it.state == VLM_item_state::inert)
+    if (it.state == VLM_item_state::pending || it.state == VLM_item_state::inert) {
       EXPECT_FALSE(a->isEnabled());
-    else if (it.state == VLM_item_state::enabled)
+    } else if (it.state == VLM_item_state::enabled) {
       EXPECT_TRUE(a->isEnabled());
+    }
     EXPECT_EQ(a->isCheckable(), it.checkable);
   }
   EXPECT_EQ(find_action(win, "spmenu_list_st")->parent(), built.popup);

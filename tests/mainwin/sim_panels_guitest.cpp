@@ -243,7 +243,9 @@ TEST(SimPanels, ThePanelPicturesTheCurrentTool) {
     ASSERT_TRUE(m.s.nc().run.th.tool_present);
     const QImage shown = p.TOOL_IMG->pixmap().toImage();
     EXPECT_EQ(shown != none, c.drawn);
-    if (c.drawn) EXPECT_GT(ink(shown), 100);  // an outline on the face colour
+    if (c.drawn) {
+      EXPECT_GT(ink(shown), 100);  // an outline on the face colour
+    }
   }
 }
 

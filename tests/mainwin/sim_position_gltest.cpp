@@ -153,7 +153,9 @@ TEST(VelmorPosition, EveryToolStepShowsTheToolInUse) {
     const QImage pic = tool_picture(panel);
     EXPECT_EQ(shows_a_tool(pic), d.exec.t_cur != 0);
     auto [first, fresh] = picture_of_tool.emplace(d.exec.t_cur, pic);
-    if (!fresh) EXPECT_TRUE(first->second == pic);
+    if (!fresh) {
+      EXPECT_TRUE(first->second == pic);
+    }
   }
   EXPECT_TRUE(boxes.shown.empty());
 }

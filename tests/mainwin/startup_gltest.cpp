@@ -232,7 +232,9 @@ TEST(VelmorStartup, TheStoredBoundsAreKeptOnTheScreen) {
       EXPECT_TRUE(area.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x"
                                     << g.height();
     }
-    if (c.width <= 0) EXPECT_EQ(w->size(), QSize(590, 390).expandedTo(w->minimumSizeHint()));
+    if (c.width <= 0) {
+      EXPECT_EQ(w->size(), QSize(590, 390).expandedTo(w->minimumSizeHint()));
+    }
     EXPECT_TRUE(w->close());
     delete w;
   }

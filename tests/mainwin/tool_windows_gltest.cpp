@@ -319,7 +319,7 @@ TEST(VelmorToolWindows, TheSetUpStoresTheToolsTheListExportsThePathsAndTabulonRe
 TEST(VelmorToolWindows, TheExportsQuestionTakesItsAnswerAndThePagesGoIntoTheProgramsFolder) {
   using testing_support::BoxAnswer;
   const fs::path cwd = fs::current_path();
-  for (const fs::path stem : {fs::path(u8"ソース"), fs::path(u8"caf\u00E9")}) {
+  for (const fs::path& stem : {fs::path(u8"ソース"), fs::path(u8"caf\u00E9")}) {
     SCOPED_TRACE(stem.string());
     testing_support::TempDir prog, desk, work;
     plat::set_data_folder(prog.path());
@@ -1132,7 +1132,7 @@ TEST(VelmorToolWindows, ThePickListsNameLinesGiveTheFilesOwnNumbers) {
     numbers->setCurrentIndex(1);  // T1, a flat end mill
     emit numbers->activated(1);
     on_modal_of<TTOOL_LIST_win>(&w, [&](TTOOL_LIST_win* picker) {
-      QTest::qWaitForWindowExposed(picker);
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(picker));
       for (const TLIST_ITEMS& it : picker->model().items) texts.push_back(it.text);
       closing(picker, [picker] { QTest::keyClick(picker->windowHandle(), Qt::Key_Escape); });
     });

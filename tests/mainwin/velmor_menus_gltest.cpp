@@ -101,12 +101,16 @@ TEST(VelmorMenus, EveryItemIsBuiltAndEveryShownItemHasItsCommand) {
     EXPECT_EQ(action_tag(a), it.tag);
     EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(it.shortcut)));
     // Items whose window another part builds wait, disabled, until it registers them.
-    if (it.state == VLM_item_state::enabled) EXPECT_TRUE(win.w->commands().has(it.handler, it.tag));
+    if (it.state == VLM_item_state::enabled) {
+      EXPECT_TRUE(win.w->commands().has(it.handler, it.tag));
+    }
     // A hidden item's Tag claims a command only where one is registered.
-    if (it.state == VLM_item_state::hidden)
+    if (it.state == VLM_item_state::hidden) {
       EXPECT_EQ(tag_has_command(it.handler, it.tag), win.w->commands().has(it.handler, it.tag));
-    if (it.state == VLM_item_state::pending || it.state == VLM_item_state::inert)
+    }
+    if (it.state == VLM_item_state::pending || it.state == VLM_item_state::inert) {
       EXPECT_FALSE(a->isEnabled());
+    }
   }
   EXPECT_NE(win.w->p_menu1(), nullptr);
   EXPECT_NE(win.w->findChild<QToolBar*>(u"ToolBar1"_qs), nullptr);

@@ -234,7 +234,9 @@ TEST(VelmorWindow, TheWorkWindowsCtrlArrowsMoveThePickedCellWithItsMark) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return win.isVisible(); }, 1000));
   // The work set-up closes the menus that would change the program under it.
   for (const char* name : work_setup_disabled_components()) {
-    if (QMenu* mm = v.menu(name)) EXPECT_FALSE(mm->menuAction()->isEnabled()) << name;
+    if (QMenu* mm = v.menu(name)) {
+      EXPECT_FALSE(mm->menuAction()->isEnabled()) << name;
+    }
   }
   EXPECT_FALSE(v.w->findChild<QToolBar*>(QStringLiteral("ToolBar1"))->isEnabled());
   auto* measure = win.findChild<QCheckBox*>(QStringLiteral("chk_MatrixLine"));
@@ -314,7 +316,9 @@ TEST(VelmorWindow, TheBallRadiusSwitchAndThePanelsBoxGoTogether) {
   ASSERT_GT(s.nc().line_count, 0);
   Tcontroler& panel = v.w->sim_panels().panel();
   EXPECT_EQ(panel.v34_chk_up_BALL_R->isChecked(), s.disp.CHK_UP_BALL_R != 0);
-  if (s.disp.CHK_UP_BALL_R) ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  if (s.disp.CHK_UP_BALL_R) {
+    ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  }
   ASSERT_EQ(s.disp.CHK_UP_BALL_R, 0);
   // The front view; location mode; the cut "X40." at Z 0 and 5 above it.
   v.key(Qt::Key_2, Qt::ControlModifier);
@@ -350,10 +354,14 @@ TEST(VelmorWindow, TheReadOutShowsZRaisedAsThePath) {
   TSession& s = v.s();
   ASSERT_GT(s.nc().line_count, 0);
   s.disp.SIM_VIS_WORK = 0;
-  if (!s.disp.VIS_LOC_FLAG) ASSERT_TRUE(v.menu_item("View1", "menu_vis_loc"));
+  if (!s.disp.VIS_LOC_FLAG) {
+    ASSERT_TRUE(v.menu_item("View1", "menu_vis_loc"));
+  }
   const TVLM_view& view = v.w->findChild<Tview_panel*>()->view();
   Tcontroler& panel = v.w->sim_panels().panel();
-  if (!s.disp.CHK_UP_BALL_R) ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  if (!s.disp.CHK_UP_BALL_R) {
+    ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  }
   Goto_NCD_line(s.nc(), 3);
   {
     plat::ScriptedInput in;
@@ -389,7 +397,9 @@ TEST(VelmorWindow, TheBallRadiusRaiseIsDrawnForEachMoveByTheToolThatCutsIt) {
     ASSERT_TRUE(v.menu_item("MM_simulation", "MMW14_DELETE_ALL_WORKS"));
     ASSERT_FALSE(Check_Any_WORK(*s.mat));
   }
-  if (s.disp.CHK_UP_BALL_R) ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  if (s.disp.CHK_UP_BALL_R) {
+    ASSERT_TRUE(v.menu_item("View1", "menu_chk_up_BALL_R"));
+  }
   ASSERT_EQ(s.disp.CHK_UP_BALL_R, 0);
   v.key(Qt::Key_2, Qt::ControlModifier);
   v.key(Qt::Key_A, Qt::ControlModifier);
@@ -558,7 +568,9 @@ TEST(VelmorWindow, SettingsWindowsComeUpWithThePanelAway) {
     EXPECT_TRUE(window_shown);
     EXPECT_TRUE(panel_hidden);
     EXPECT_TRUE(panel.isVisible());
-    if (c.keeps_folder) EXPECT_EQ(fs::current_path(), folder);
+    if (c.keeps_folder) {
+      EXPECT_EQ(fs::current_path(), folder);
+    }
   }
 }
 

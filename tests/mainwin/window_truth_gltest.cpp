@@ -193,7 +193,7 @@ TEST(VelmorWindowTruth, AFolderOrAnEmptyFileGivenToOpenIsSaid) {
     testing_support::click_widget(c->open_btn);
   });
   ASSERT_TRUE(v.menu_item("File1", "Open1"));
-  QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000)) << "no box";
   ASSERT_TRUE(asked);
   EXPECT_EQ(fs::path(folder_after).filename(), "SUB");
   ASSERT_EQ(boxes.shown.size(), 1u);
@@ -208,7 +208,7 @@ TEST(VelmorWindowTruth, AFolderOrAnEmptyFileGivenToOpenIsSaid) {
   RealBoxes more;
   more.answer(BoxAnswer::click(QMessageBox::Ok));
   v.restart(v.work / "DIR.NC");
-  QTest::qWaitFor([&] { return !more.shown.empty(); }, 3000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !more.shown.empty(); }, 3000)) << "no box";
   ASSERT_EQ(more.shown.size(), 1u);
   EXPECT_NE(more.shown[0].text.find("DIR.NC はフォルダです"), std::string::npos) << more.shown[0].text;
 }
@@ -238,7 +238,7 @@ TEST(VelmorWindowTruth, AStoppedLoadLeavesTheCaptionOfTheProgramKept) {
   QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(v.w, &enter);
   QApplication::sendEvent(v.w, &ev);
-  QTest::qWaitFor([&] { return !plat::busy(); }, 10000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !plat::busy(); }, 10000)) << "the load did not end";
   watch.stop();
   ASSERT_TRUE(pressed);
   EXPECT_EQ(v.s().nc().file_name, "SAMPLE01.NC");
@@ -256,7 +256,7 @@ TEST(VelmorWindowTruth, AnEmptyNumberFieldIsSaidToBeEmpty) {
     asked = true;
     type_into(d->EditEx[0], "");
     QTest::keyClick(d->windowHandle(), Qt::Key_Tab);  // leaves the field
-    QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 2000)) << "no box";
     d->reject();
   });
   ASSERT_TRUE(v.menu_item("File1", "MM_35_ROTATE"));
@@ -285,7 +285,8 @@ TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
     d->setDirectory(plat::path_to_qstring(v.work.path()));
     if (auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
       QAbstractItemModel* m = view->model();
-      QTest::qWaitFor([&] { return m->rowCount(view->rootIndex()) >= 2; }, 3000);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return m->rowCount(view->rootIndex()) >= 2; }, 3000))
+          << "the folder was not read";
       for (int r = 0; r < m->rowCount(view->rootIndex()); ++r) {
         std::vector<std::string> cells;
         for (int c = 0; c < 4; ++c)
@@ -332,7 +333,7 @@ bool print_from_preview(VelmorWindow& v, const std::function<void(Dialog*)>& on_
     auto* print = p->findChild<QPushButton*>(QStringLiteral("print_btn"));
     if (testing_support::dialog_missing(p, "print preview", !print)) return;
     testing_support::click_widget(print);
-    QTest::qWaitFor([&] { return done() && !plat::busy(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done() && !plat::busy(); }, 5000)) << "the print did not end";
     p->reject();
   });
   EXPECT_TRUE(v.menu_item("File1", "orBMP1"));
@@ -417,7 +418,7 @@ TEST(VelmorWindowTruth, PickingFromAnEmptyToolLibraryIsSaid) {
     numbers->setCurrentIndex(1);  // T1, a flat end mill
     emit numbers->activated(1);
     testing_support::click_widget(pick);
-    QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000)) << "no box";
     testing_support::click_widget(cancel);
   });
   ASSERT_TRUE(v.menu_item("Tool1", "menu_tool_set"));
@@ -442,7 +443,7 @@ TEST(VelmorWindowTruth, AHugePreviewSizeIsSaidAndTheWindowStaysOnTheScreen) {
     shown = true;
     type_into(x, "99999");
     QTest::keyClick(p->windowHandle(), Qt::Key_Return);
-    QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000)) << "no box";
     QTest::qWait(50);
     frame = p->frameGeometry();
     room = p->screen()->availableGeometry();

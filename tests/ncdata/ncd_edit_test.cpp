@@ -358,8 +358,9 @@ TEST(NcdList, EditsGoIntoTheStoreWithOneRun) {
     EXPECT_EQ(t.hosts.runs, c.runs);
     // The listing shows the stored lines with the star on the current one.
     EXPECT_EQ(t.row(c.cur_line).substr(0, 1), "*");
-    if (c.cur_line < t.d->line_count)
+    if (c.cur_line < t.d->line_count) {
       EXPECT_EQ(t.row(c.cur_line).substr(12), want[static_cast<size_t>(c.cur_line)]);
+    }
   }
 }
 

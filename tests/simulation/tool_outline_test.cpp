@@ -130,7 +130,9 @@ TEST(ToolOutline, ShankLabelAndKindSpecificGroups) {
     const TTOOL& t = b.mag->slot[1].tool;
     if (t.protrusion > t.edge_len) continue;  // the kind itself needs more protrusion
     EXPECT_FALSE(b.set.shank) << kind;
-    if (kind != 16 && kind != 18) EXPECT_EQ(b.set.rec[3].point_count, 0) << kind;
+    if (kind != 16 && kind != 18) {
+      EXPECT_EQ(b.set.rec[3].point_count, 0) << kind;
+    }
   }
   // G equal to the cutting diameter: two straight shank lines, no neck rings.
   Built flat = build(1, [](TTOOL& t, THOLDER&) {
@@ -302,8 +304,12 @@ TEST(ToolShape, APlungeLeavesTheOutlineOfEveryKind) {
   const TWORK_DATA& w = m.works[0];
   for (int ix = 0; ix <= w.nx; ++ix) {
     const double x = w.xs[ix];
-    if (std::fabs(x) < 24.9) EXPECT_NEAR(w.grid[ix].z, -2, 1e-4) << x;
-    if (std::fabs(x) > 25.1) EXPECT_EQ(w.grid[ix].z, 0) << x;
+    if (std::fabs(x) < 24.9) {
+      EXPECT_NEAR(w.grid[ix].z, -2, 1e-4) << x;
+    }
+    if (std::fabs(x) > 25.1) {
+      EXPECT_EQ(w.grid[ix].z, 0) << x;
+    }
   }
 }
 

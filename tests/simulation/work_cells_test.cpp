@@ -81,8 +81,9 @@ TEST(WorkCells, AFullCellIsSplitAlongTheFlatterDiagonal) {
     EXPECT_EQ(has_c1_c4 && second_too, c.along_c1_c4) << c.z1 << c.z2 << c.z3 << c.z4;
     // The lowest corner gives the colour.
     for (const TCELL_FACE& x : f)
-      if (x.kind == TCELL_FACE::Top)
+      if (x.kind == TCELL_FACE::Top) {
         for (int p : {x.a, x.b, x.c}) EXPECT_LE(w.grid[x.colour].z, w.grid[p].z);
+      }
   }
 }
 
@@ -96,7 +97,9 @@ TEST(WorkCells, WallsTakeTheLowerPointsColourOnlyBelowTheTop) {
   // Every lattice edge has one wall: 4 x 5 x 2.
   EXPECT_EQ(count(f, TCELL_FACE::Wall), 40);
   for (const auto& x : f)
-    if (x.kind == TCELL_FACE::Wall) EXPECT_EQ(x.colour, -1);
+    if (x.kind == TCELL_FACE::Wall) {
+      EXPECT_EQ(x.colour, -1);
+    }
   // Cut points: the wall between them takes the lower one's colour.
   w.grid[6].z = -1;
   w.grid[7].z = -2;

@@ -175,8 +175,7 @@ std::vector<std::string> print_dialog_faults(QWidget& dlg) {
     p->reject();
   });
   click(properties);
-  QTest::qWaitFor([&] { return seen; }, 5000);
-  if (!seen) out.push_back("properties: not shown");
+  if (!QTest::qWaitFor([&] { return seen; }, 5000)) out.push_back("properties: not shown");
   return out;
 }
 

@@ -365,7 +365,9 @@ TEST(TabulonText, AControlByteIsFoundWhereVelmorWouldStop) {
   for (const Case& c : cases) {
     int line = 0;
     EXPECT_EQ(tb_control_byte(c.bytes, line), c.at) << c.bytes;
-    if (c.at != none) EXPECT_EQ(line, c.line) << c.bytes;
+    if (c.at != none) {
+      EXPECT_EQ(line, c.line) << c.bytes;
+    }
   }
 }
 

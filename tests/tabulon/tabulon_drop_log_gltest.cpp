@@ -47,7 +47,8 @@ TEST_F(TabulonMain, AFolderNamedOutsideShiftJisIsUsedFromTheIniTheChooserAndTheF
         list = v;
     if (testing_support::dialog_missing(d, "folder chooser", !model || !list)) return;
     const QModelIndex at = model->index(plat::path_to_qstring(chk));
-    QTest::qWaitFor([&] { return at.isValid() && list->visualRect(at).isValid(); }, 3000);
+    const bool shown = QTest::qWaitFor([&] { return at.isValid() && list->visualRect(at).isValid(); }, 3000);
+    if (testing_support::dialog_missing(d, "folder chooser showing the folder", !shown)) return;
     QTest::mouseClick(d->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                       list->viewport()->mapTo(d, list->visualRect(at).center()));
     auto* box = d->findChild<QDialogButtonBox*>();

@@ -52,7 +52,9 @@ TEST_F(TabulonMain, TheONumberCopyKeepsAnotherProgramOfTheName) {
     EXPECT_EQ(read_file(dir / "out" / "O1240.NCD"), c.copied ? program : std::string(c.in_place));
     EXPECT_EQ(logged(*w, " " + o1240 + " へコピーしました。"), c.copied) << log(*w);
     EXPECT_EQ(logged(*w, "処理は終了しました。"), c.copied);
-    if (!c.copied) EXPECT_TRUE(logged(*w, " ERR : " + o1240)) << log(*w);
+    if (!c.copied) {
+      EXPECT_TRUE(logged(*w, " ERR : " + o1240)) << log(*w);
+    }
   }
   w->close();
 }
@@ -140,8 +142,10 @@ TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
           w.get(),
           [&] {
             // the keyboard goes where the window system hands it, which takes a moment
-            if (c.source_has_keyboard)
-              QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == win; }, 1000);
+            if (c.source_has_keyboard) {
+              EXPECT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == win; }, 1000))
+                  << "the keyboard did not come to the window";
+            }
             keys = c.source_has_keyboard ? QGuiApplication::focusWindow() : win;
             if (c.escape) QTest::keyClick(keys ? keys : win, Qt::Key_Escape);
             win->close();

@@ -320,7 +320,9 @@ TEST(CutterSetWin, AStoredToolGetsANumberOfItsOwn) {
       const TTTOOL_HOLDER_tmp& a = after.m->slot[k];
       const TTTOOL_HOLDER_tmp& b = before.m->slot[k];
       for (int o = 0; o < after.m->used(); ++o)
-        if (o != k) EXPECT_NE(a.T_number, after.m->slot[o].T_number) << "two tools numbered " << a.T_number;
+        if (o != k) {
+          EXPECT_NE(a.T_number, after.m->slot[o].T_number) << "two tools numbered " << a.T_number;
+        }
       if (a.tool.name == "STORED") {
         stored = k;
         EXPECT_EQ(b.tool.T_category, TOOL_KIND_NONE);
@@ -394,7 +396,9 @@ TEST(CutterSetWin, LeavingAChangedEditChecksItOnce) {
     const QString kept = e->text();
     retype(e, e == edge ? "64" : "1x");
     ASSERT_EQ(boxes.shown.size(), 1u) << e->objectName().toStdString();
-    if (e == edge) EXPECT_EQ(boxes.shown[0].text, "カラー番号は 0～63 で指定してください");
+    if (e == edge) {
+      EXPECT_EQ(boxes.shown[0].text, "カラー番号は 0～63 で指定してください");
+    }
     EXPECT_TRUE(e->hasFocus());
     // Leaving the refused text again refuses it again: it is never left as if kept.
     QTest::keyClick(e, Qt::Key_Tab);

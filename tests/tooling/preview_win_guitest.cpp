@@ -171,7 +171,9 @@ TEST(Preview, SizeEdits) {
     EXPECT_EQ(f.win->shown_picture().width(), k.want);
     EXPECT_EQ(f.win->shown_picture().height(), 300);
     ASSERT_EQ(boxes.shown.size(), k.said ? 1u : 0u);
-    if (k.said) EXPECT_NE(boxes.shown[0].text.find(std::to_string(k.want) + " にしました"), std::string::npos);
+    if (k.said) {
+      EXPECT_NE(boxes.shown[0].text.find(std::to_string(k.want) + " にしました"), std::string::npos);
+    }
   }
 }
 

@@ -299,9 +299,12 @@ TEST(ToolListWin, PathExportAsksFirstMovesBelowTheMainWindowAndStopsOnEscape) {
     // A stopped export leaves nothing: the folder comes only with the whole export.
     EXPECT_EQ(std::filesystem::exists(dir), c.top_picture);
     EXPECT_EQ(std::filesystem::exists(dir / "index.htm"), c.top_picture);
-    if (c.answer == plat::IDOK) EXPECT_EQ(w.y(), 311);  // just below the main window
-    if (c.escape_at >= 0)
+    if (c.answer == plat::IDOK) {
+      EXPECT_EQ(w.y(), 311);  // just below the main window
+    }
+    if (c.escape_at >= 0) {
       EXPECT_EQ(plat::from_qstring(w.windowTitle()), "html データの出力を中断しました");
+    }
     if (c.top_picture) {
       QImage img;
       ASSERT_TRUE(img.load(plat::path_to_qstring(dir / "P_CL_TOP.jpg"), "JPEG"));

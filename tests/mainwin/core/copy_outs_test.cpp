@@ -298,9 +298,12 @@ TEST(CopyOut, RefusalsAndCopiedLines) {
     EXPECT_EQ(r.end, c.end) << c.body;
     EXPECT_NE(r.message.find(c.msg_part), std::string::npos) << r.message;
     const auto v = lines_of(out);
-    if (!c.line_part.empty())
+    if (!c.line_part.empty()) {
       EXPECT_NE(std::find(v.begin(), v.end(), c.line_part), v.end()) << out.bytes();
-    if (c.end != COPY_OUT_END::done) EXPECT_EQ(v.back(), "( 中断しました )");
+    }
+    if (c.end != COPY_OUT_END::done) {
+      EXPECT_EQ(v.back(), "( 中断しました )");
+    }
   }
   // After G28 Z0 the G91 copy positions Z absolutely, then goes on in G91.
   auto d = load_program(o + "G91 G28 Z0.\r\nG90 G00 Z10.\r\nG01 Z5.\r\nM30\r\n");
@@ -422,8 +425,9 @@ TEST(CopyOutCommand, DialogsCancelBusyAndTheWindow) {
   register_copy_out_commands(popup, s, ui, chooser);
   for (const VLM_menu_item& it : menu_items())
     if (it.handler == VLM_handler::list_popup && it.place == VLM_place::file &&
-        it.state == VLM_item_state::enabled)
+        it.state == VLM_item_state::enabled) {
       EXPECT_TRUE(popup.has(VLM_handler::list_popup, it.tag)) << it.component;
+    }
 
   Goto_NCD_step(s.nc(), 9, false);
   const int block = s.nc().pos.block_count;

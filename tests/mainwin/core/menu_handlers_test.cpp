@@ -519,7 +519,9 @@ TEST(DialogCommands, ExternalProgramStartsAnArgumentListInTheCurrentFolder) {
     EXPECT_EQ(launcher.calls.back().args, c.args);
     EXPECT_EQ(launcher.calls.back().working_dir, fs::current_path());
     EXPECT_EQ(fs::exists(TMP_file(f.s)), c.choice == 1);
-    if (c.choice == 1) EXPECT_EQ(read_file(TMP_file(f.s)), "O1\r\nG0X0\r\nM30\r\n");
+    if (c.choice == 1) {
+      EXPECT_EQ(read_file(TMP_file(f.s)), "O1\r\nG0X0\r\nM30\r\n");
+    }
     EXPECT_EQ(f.s.disp.OTHER_EXEC_R_NUM, c.choice);
     EXPECT_EQ(f.s.disp.OTHER_EXEC_LAST_DATA, f.ui.exec_typed);
   }

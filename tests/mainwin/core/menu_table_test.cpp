@@ -113,7 +113,9 @@ TEST(MenuTable, ComponentsAndKeysAreUniqueAndEveryItemIsCaptioned) {
   for (const VLM_menu_item& it : menu_items()) {
     SCOPED_TRACE(it.component);
     EXPECT_TRUE(names.insert(it.component).second);
-    if (*it.shortcut) EXPECT_TRUE(keys.insert(it.shortcut).second);
+    if (*it.shortcut) {
+      EXPECT_TRUE(keys.insert(it.shortcut).second);
+    }
     EXPECT_NE(std::string(it.caption), "");
   }
 }
@@ -121,10 +123,11 @@ TEST(MenuTable, ComponentsAndKeysAreUniqueAndEveryItemIsCaptioned) {
 TEST(MenuTable, EveryTagHasACommandOrIsShownDisabled) {
   for (const VLM_menu_item& it : menu_items()) {
     SCOPED_TRACE(it.component);
-    if (it.state == VLM_item_state::inert)
+    if (it.state == VLM_item_state::inert) {
       EXPECT_FALSE(tag_has_command(it.handler, it.tag));
-    else if (it.state != VLM_item_state::hidden)
+    } else if (it.state != VLM_item_state::hidden) {
       EXPECT_TRUE(tag_has_command(it.handler, it.tag));
+    }
     EXPECT_EQ(it.state == VLM_item_state::pending, std::string(it.waits_for) != "");
   }
   // Tags without a command in the main handler do nothing.
@@ -161,11 +164,12 @@ TEST(MenuTable, TheSetUpAndTheMenuHidingNameBuiltComponents) {
             setup.end());
   const auto& hidden = menu_mode_hidden_components();
   for (const VLM_menu_item& it : menu_items())
-    if (it.place == VLM_place::file && it.handler == VLM_handler::list_popup)
+    if (it.place == VLM_place::file && it.handler == VLM_handler::list_popup) {
       EXPECT_NE(std::find_if(hidden.begin(), hidden.end(),
                              [&](const char* n) { return std::string(n) == it.component; }),
                 hidden.end())
           << it.component;
+    }
 }
 
 }  // namespace

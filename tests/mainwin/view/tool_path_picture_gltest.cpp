@@ -350,7 +350,9 @@ TEST(ToolPathPicture, TheCaptionShowsTheRunAndComesBack) {
       if (cp.find(c.tool) != std::string::npos) with_tool = true;
     }
     EXPECT_EQ(shown, c.runs);
-    if (c.runs) EXPECT_TRUE(with_tool) << c.tool;
+    if (c.runs) {
+      EXPECT_TRUE(with_tool) << c.tool;
+    }
     EXPECT_EQ(f.ui.caption(), "T.NC");
     EXPECT_TRUE(log.contains(c.log));
   }

@@ -493,7 +493,9 @@ TEST(ViewGl, ADragOverALongRangeDrawsTheStoredMovesInGrey) {
     const std::uint64_t n = f.view->stepped_blocks();
     f.view->draw_data(3);
     const QImage img = f.picture();
-    if (c.stored) EXPECT_EQ(f.view->stepped_blocks(), n);  // (the path itself may come kept)
+    if (c.stored) {
+      EXPECT_EQ(f.view->stepped_blocks(), n);  // (the path itself may come kept)
+    }
     EXPECT_EQ(colour_near(img, f.at(20, 0, -1), grey), c.stored) << c.limit;  // the feed along X
     EXPECT_EQ(colour_near(img, f.at(20, 0, -1), feed), !c.stored) << c.limit;
   }

@@ -194,7 +194,9 @@ TEST(ToolList, SizesAreHeldInRangeAndCardsStack) {
   for (const Case& c : cases) {
     int v = 0;
     EXPECT_EQ(tool_list_size_value(c.text, c.font, v, false), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
   }
   TTOOL_HOLDER_tmp mag = three_tools();
   TTOOL_LIST_model m;
