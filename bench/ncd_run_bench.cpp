@@ -18,6 +18,7 @@
 
 #include "bench/proc_status.h"
 #include "common/text_file.h"
+#include "mainwin/core/nc_file.h"
 #include "ncdata/ncd_data.h"
 #include "ncdata/ncd_run.h"
 #include "bench/ncd_bench_host.h"
@@ -179,7 +180,7 @@ void BM_whole_road_file(benchmark::State& st) {
     auto t0 = std::chrono::steady_clock::now();
     {
       TextFilePieces pieces;
-      if (!pieces.open(path, 4u << 20)) st.SkipWithError("cannot read the program");
+      if (!pieces.open(path, NCD_LOAD_PIECE)) st.SkipWithError("cannot read the program");
       std::string_view piece;
       while (pieces.next(piece)) Append_NCD_text(*d, piece.data(), piece.size(), true);
     }
@@ -246,7 +247,7 @@ void BM_whole_road_process(benchmark::State& st) {
       d->exec_opt.comp_enabled = true;
       Create_NCD(*d);
       TextFilePieces pieces;
-      if (!pieces.open(path, 4u << 20)) _exit(1);
+      if (!pieces.open(path, NCD_LOAD_PIECE)) _exit(1);
       std::string_view piece;
       while (pieces.next(piece)) Append_NCD_text(*d, piece.data(), piece.size(), true);
       Parse_NCD_lines(*d, 0, d->line_count);

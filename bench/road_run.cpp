@@ -10,6 +10,7 @@
 
 #include "bench/ncd_bench_host.h"
 #include "common/text_file.h"
+#include "mainwin/core/nc_file.h"
 #include "ncdata/ncd_data.h"
 #include "ncdata/ncd_run.h"
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
   Create_NCD(*d);
   {
     TextFilePieces pieces;
-    if (!pieces.open(argv[1], 4u << 20)) return 1;
+    if (!pieces.open(argv[1], NCD_LOAD_PIECE)) return 1;
     std::string_view piece;
     while (pieces.next(piece))
       if (Append_NCD_text(*d, piece.data(), piece.size(), true) < 0) return 2;

@@ -10,8 +10,9 @@
 struct TSession;
 class TVLM_ui;
 
-// Bytes of one piece of a load: Escape is polled between pieces.
-inline constexpr std::size_t NCD_LOAD_PIECE = 4u << 20;
+// Bytes of one piece of a load: Escape is polled between pieces. A piece this size stays in
+// the processor's cache from its read to its split, and its buffer maps few pages.
+inline constexpr std::size_t NCD_LOAD_PIECE = 256u << 10;
 
 // The form the store gives a line: ASCII letters upper-cased, TABs as blanks, cut at 250
 // bytes without splitting a double-byte character.
