@@ -175,11 +175,21 @@ bool text_to_float(std::string_view t, float& v) {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 
+// The other words of a line as the tokenizer reads them: as NCD_OTHER_WORDS, but a value
+// and an M code are only set where the mask says so (the rest is never read), which spares
+// clearing them for every line.
+struct LineOtherWords {
+  std::uint16_t mask = 0;
+  std::uint32_t vals[NCD_MB_VALUES];
+  std::int32_t m[3];
+  std::uint32_t mode = 0;
+};
+
 // What the tokenizer has read of a line so far: its status word, word flags, the axis and
 // arc words, the other words and an error code with its position.
 struct LineWords {
   std::uint16_t st = 0, wf = 0, err = 0;
-  NCD_OTHER_WORDS ow;
+  LineOtherWords ow;
   float axis[7] = {0, 0, 0, 0, 0, 0, 0};  // X, Y, Z, R, I, J, K
   int mcount = 0;
   bool m98 = false;
@@ -432,10 +442,10 @@ inline bool comment(NCD_FILE_COMMENTS& fc, LineWords& w, std::string_view text, 
 // repeat count (P30010 = L3 P10), the M codes are counted into the mask, and a colour line
 // keeps no words.
 inline void finish_words(LineWords& w) {
-  NCD_OTHER_WORDS& ow = w.ow;
-  if (w.m98 && !(ow.mask & (1u << NCD_MB_L))) {
+  LineOtherWords& ow = w.ow;
+  if (w.m98 && !(ow.mask & (1u << NCD_MB_L)) && (ow.mask & (1u << NCD_MB_P))) {
     const auto p = static_cast<std::int32_t>(ow.vals[NCD_MB_P]);
-    if ((ow.mask & (1u << NCD_MB_P)) && p > 9999 && p / 10000 <= 9999) {
+    if (p > 9999 && p / 10000 <= 9999) {
       ow.vals[NCD_MB_L] = static_cast<std::uint32_t>(p / 10000);
       ow.vals[NCD_MB_P] = static_cast<std::uint32_t>(p % 10000);
       ow.mask |= 1u << NCD_MB_L;
@@ -469,7 +479,8 @@ void Set_NCD_word_unit(NCD_DATA& d, int key) { d.parse.word_unit = (key >= 1 && 
 namespace {
 
 // Appends the presence mask and the values of `w` to b at index `at`; the index after.
-inline int put_other_words(std::uint32_t* b, int at, const NCD_OTHER_WORDS& w) {
+template <class Words>
+inline int put_other_words(std::uint32_t* b, int at, const Words& w) {
   b[at++] = w.mask;
   for (int bit = 0; bit < NCD_MB_VALUES; ++bit)
     if (w.mask & (1u << bit)) b[at++] = w.vals[bit];
