@@ -3,13 +3,8 @@
 #pragma once
 #include <QString>
 
-class QFileDialog;
 class QWidget;
 
 // "Select Folder", opening at `start` (the desktop when it is empty or gone); the chosen
 // folder, or "" when cancelled.
 QString choose_folder(QWidget* owner, const QString& start);
-
-// While `dlg` shows, the size, type and date columns of its list are as wide as their titles
-// and texts, and the dialog (within its screen) as wide as its columns.
-void show_columns_whole(QFileDialog& dlg);

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
-#include "tabulon/file_choosers.h"
 
 Tselect_editor::Tselect_editor(QWidget* parent) : QDialog(parent) {
   setWindowTitle(plat::to_qstring("エディタの設定"));
@@ -47,7 +47,7 @@ Tselect_editor::Tselect_editor(QWidget* parent) : QDialog(parent) {
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     dlg.setLabelText(QFileDialog::Accept, plat::to_qstring("選択"));
     if (!Edit1->text().isEmpty()) dlg.selectFile(Edit1->text());
-    show_columns_whole(dlg);
+    plat::show_columns_whole(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return QString();
     return dlg.selectedFiles().front();
   };

@@ -15,6 +15,7 @@
 #include "common/ats_func.h"
 #include "common/widgets/ctrls_ex.h"
 #include "platform/core/system.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
 
 Tinput_num_box::Tinput_num_box(QWidget* parent) : QDialog(parent) {
@@ -54,6 +55,7 @@ std::filesystem::path browse_for_folder(QWidget* owner, const std::filesystem::p
   dlg.setOption(QFileDialog::ShowDirsOnly, true);
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   dlg.setDirectory(plat::path_to_qstring(initial.empty() ? get_desktop_folder() : initial));
+  plat::show_columns_whole(dlg);
   if (dlg.exec() != QDialog::Accepted) return {};
   const QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return {};

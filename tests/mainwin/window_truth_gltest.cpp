@@ -267,7 +267,8 @@ TEST(VelmorWindowTruth, AnEmptyNumberFieldIsSaidToBeEmpty) {
 }
 
 // Saving the works over a .wok file asks once, with the program's own question; the file
-// dialog's columns are Japanese whatever the session's language.
+// dialog's columns are Japanese whatever the session's language, and show whole at the
+// dialog's own size.
 TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
   VelmorWindow v(testing_support::sample_program());
   ASSERT_TRUE(v.s().mat->works[0].in_use);
@@ -283,6 +284,11 @@ TEST(VelmorWindowTruth, SavingWorksOverAFileAsksOnce) {
     chosen = true;
     const QDir first = d->directory();
     d->setDirectory(plat::path_to_qstring(v.work.path()));
+    // at the size it came up with, once the folder is read
+    std::vector<std::string> clipped;
+    const auto whole = [&] { return (clipped = testing_support::clipped_file_columns(*d)).empty(); };
+    if (!QTest::qWaitFor(whole, 3000))
+      for (const std::string& c : clipped) ADD_FAILURE() << "cut: " << c;
     if (auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"))) {
       QAbstractItemModel* m = view->model();
       EXPECT_TRUE(QTest::qWaitFor([&] { return m->rowCount(view->rootIndex()) >= 2; }, 3000))

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QTreeView>
 #include <QWindow>
 
 #include "platform/qt/qtext.h"
@@ -160,6 +163,36 @@ void add_faults(std::vector<std::string>& out, const QWidget& root, const std::s
 }
 
 }  // namespace
+
+std::vector<std::string> clipped_file_columns(const QFileDialog& dlg) {
+  auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!list || !list->isVisible()) return {"no detail list"};
+  const QAbstractItemModel* m = list->model();
+  const QModelIndex root = list->rootIndex();
+  if (m->rowCount(root) == 0) return {"not read"};
+  const QHeaderView* h = list->header();
+  // an item view's text stands this far inside its cell on each side
+  const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+  std::vector<std::string> out;
+  for (int c = 1; c < h->count(); ++c) {
+    if (h->isSectionHidden(c)) continue;
+    const std::string title = plat::from_qstring(m->headerData(c, Qt::Horizontal).toString());
+    const std::string width = ": " + std::to_string(h->sectionSize(c)) + " < ";
+    if (h->sectionSize(c) < h->sectionSizeHint(c))
+      out.push_back(title + " (title)" + width + std::to_string(h->sectionSizeHint(c)));
+    for (int r = 0; r < m->rowCount(root); ++r) {
+      const QModelIndex i = m->index(r, c, root);
+      const QString text = i.data().toString();
+      const int need = list->fontMetrics().horizontalAdvance(text) + 2 * margin;
+      if (list->visualRect(i).width() < need)
+        out.push_back(title + " \"" + plat::from_qstring(text) + "\"" + width + std::to_string(need));
+    }
+  }
+  if (h->length() > list->viewport()->width())
+    out.push_back("columns " + std::to_string(h->length()) + " wide in a list of " +
+                  std::to_string(list->viewport()->width()));
+  return out;
+}
 
 std::vector<std::string> print_dialog_faults(QWidget& dlg) {
   std::vector<std::string> out;

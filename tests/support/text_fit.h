@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
 class QWidget;
 
 namespace testing_support {
@@ -18,6 +19,13 @@ std::vector<std::string> clipped_captions(const QWidget& root);
 // names, tool tips; pages of a tab or stacked widget count as reachable) that holds an
 // English word: object name, class, text (UTF-8). "OK" and "PDF" are not English words here.
 std::vector<std::string> english_captions(const QWidget& root);
+
+// One line per title or text of the size, type and date columns of Qt's file dialog `dlg`
+// (its detail list, the folder shown) that its column cuts, measured in the list's font
+// against the cell the style draws it in, and one when the columns reach past the list's
+// right edge; "not read" while the folder shows no rows. Empty when every column shows whole.
+// (The names take the room that is left, as long as their owner made them.)
+std::vector<std::string> clipped_file_columns(const QFileDialog& dlg);
 
 // Qt's print dialog `dlg` (shown) as a user goes through it: opens its options and its
 // printer properties by clicks and gives what english_captions and clipped_captions find

@@ -181,17 +181,6 @@ TEST_F(TabulonMain, TheChoosersOpenAtTheirFolderWithTheirColumnsWhole) {
     const QPoint at(std::min(c->width() / 2, 24), c->height() / 2);
     QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, c->mapTo(top, at));
   };
-  auto columns_whole = [](QFileDialog* d) {
-    auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!list) return false;
-    const QHeaderView* h = list->header();
-    if (list->model()->rowCount(list->rootIndex()) == 0) return false;  // not read yet
-    for (int i = 1; i < h->count(); ++i)  // size, type and date: titles and texts whole
-      if (!h->isSectionHidden(i) &&
-          h->sectionSize(i) < std::max(h->sectionSizeHint(i), static_cast<QAbstractItemView*>(list)->sizeHintForColumn(i)))
-        return false;
-    return h->length() <= list->viewport()->width();
-  };
   struct Seen {
     QString folder;
     bool whole = false;
@@ -206,7 +195,8 @@ TEST_F(TabulonMain, TheChoosersOpenAtTheirFolderWithTheirColumnsWhole) {
       t->stop();
       t->deleteLater();
       seen.folder = d->directory().absolutePath();
-      seen.whole = QTest::qWaitFor([&] { return columns_whole(d); }, 2000);
+      seen.whole =
+          QTest::qWaitFor([&] { return testing_support::clipped_file_columns(*d).empty(); }, 2000);
       QTest::keyClick(d->windowHandle(), Qt::Key_Escape);
     });
     t->start();
