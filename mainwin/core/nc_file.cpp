@@ -189,6 +189,20 @@ std::string NCD_store_form(std::string_view raw) {
   return out;
 }
 
+namespace {
+
+std::optional<TVLM_disk_stamp> disk_stamp(const fs::path& file) {
+  std::error_code ec;
+  TVLM_disk_stamp st;
+  st.time = fs::last_write_time(file, ec);
+  if (ec) return std::nullopt;
+  st.size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  return st;
+}
+
+}  // namespace
+
 bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   plat::BusyGuard busy;
   if (!busy.acquired()) return false;
@@ -200,6 +214,8 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
     return false;
   }
   const fs::path found = *f;
+  // Taken before the reading: a change made while it reads is a change since.
+  const std::optional<TVLM_disk_stamp> stamp = disk_stamp(found);
   TextFilePieces pieces;
   std::string err;
   auto unreadable = [&] {
@@ -320,6 +336,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   d.file_folder = cp(found);
   d.file_name = name;
   s.file.path = found;
+  s.file.on_disk = stamp;
   s.file.partial = partial;
   if (partial) partial_box(name, partial_line, partial_byte);
   load_tool_defs(s, found);
@@ -470,6 +487,16 @@ bool save_NCD_file(TSession& s, TVLM_ui& ui, const fs::path& file, bool crlf) {
         "NC data", plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
     if (a != plat::IDYES) return false;
   }
+  if (s.file.on_disk && !s.file.path.empty() && fs::equivalent(file, s.file.path, ec)) {
+    const std::optional<TVLM_disk_stamp> now = disk_stamp(file);
+    if (now && *now != *s.file.on_disk) {
+      const int a = plat::message_box(
+          cp_name(file) + " は読み込んだ後にほかのプログラムで変更されています。\r\n"
+                          "上書きすると、その変更は失われます。上書きしますか？",
+          "NC data", plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
+      if (a != plat::IDYES) return false;
+    }
+  }
   std::string err;
   if (!save_NCD_text(s, file, crlf, &err)) {
     stop_box("ERR: " + cp(file) + " を保存できませんでした。\r\n" + plat::utf8_to_cp932(err));
@@ -478,6 +505,7 @@ bool save_NCD_file(TSession& s, TVLM_ui& ui, const fs::path& file, bool crlf) {
   if (!save_NST_list(s, file, &err))
     stop_box("ERR: 工具ファイルを保存できませんでした。\r\n" + plat::utf8_to_cp932(err));
   s.file.path = file;
+  s.file.on_disk = disk_stamp(file);
   s.file.partial = false;
   s.file.crlf = crlf;
   s.file.edited = false;
@@ -523,11 +551,13 @@ bool reload_from_TMP(TSession& s, TVLM_ui& ui) {
   const bool crlf = f.crlf;
   // A program read only up to a control byte is still only that part of its file.
   const bool partial = f.partial;
+  const std::optional<TVLM_disk_stamp> on_disk = f.on_disk;
   if (!open_NCD(s, ui, TMP_file(s))) return false;
   NCD_DATA& d = s.nc();
   f.path = path;
   f.crlf = crlf;
   f.partial = partial;
+  f.on_disk = on_disk;
   f.edited = true;  // the reloaded text is an edit of the program
   d.file_folder = cp(path);
   d.file_name = name;

@@ -34,6 +34,13 @@ struct TVLM_form_state {
 };
 
 // The file state of the loaded program, beside NCD_DATA.
+// A file as it lies on the disk: its time of change and its size.
+struct TVLM_disk_stamp {
+  std::filesystem::file_time_type time{};
+  std::uintmax_t size = 0;
+  bool operator==(const TVLM_disk_stamp&) const = default;
+};
+
 struct TVLM_file_state {
   std::filesystem::path path;  // the program's file (native); empty for none
   std::string status;      // "%s ( %d bytes , %.0f m )"
@@ -42,6 +49,9 @@ struct TVLM_file_state {
   bool crlf = true;        // the file's own line ends: CR LF (true) or LF
   bool bom = false;        // the file began with a UTF-8 byte-order mark, which a save keeps
   bool edited = false;     // the program holds edits not yet saved
+  // The file as it was when the program was read from it or saved into it: a save over it
+  // asks first when another program (another velmor) has changed it since.
+  std::optional<TVLM_disk_stamp> on_disk;
   // The file's own bytes of each stored line whose stored text differs from them (the store
   // keeps lines upper-cased, TABs as blanks, cut at 250 bytes), by the line's text handle.
   std::unordered_map<std::uint32_t, std::string> source_bytes;

@@ -283,6 +283,41 @@ TEST(UserWork, ADeletedSelectionOfAPartlyReadProgramStillAsksBeforeTheRestIsLost
   EXPECT_TRUE(v.w->isVisible());
 }
 
+// Two velmor windows on one program: the one that saves second would write over what the
+// first saved. It asks first; No keeps the file as the other window saved it, Yes replaces
+// it, and its own saves after that ask nothing.
+TEST(UserWork, ASaveOverAFileAnotherWindowSavedAsksFirst) {
+  testing_support::TempDir dir;
+  const fs::path p = dir / "P.NC";
+  testing_support::write_file(p, "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.\r\nM30\r\n");
+  VelmorWindow first(p);
+  VelmorWindow second(p);
+  edit_line(first, 3, "Z-1.");
+  EXPECT_TRUE(save_through_chooser(first, [&] { first.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false));
+  const std::string saved_by_first = "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600Z-1.\r\nX20.\r\nM30\r\n";
+  ASSERT_EQ(testing_support::read_file(p), saved_by_first);
+
+  edit_line(second, 4, "Y5.");
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::No));
+  save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("P.NC は読み込んだ後にほかのプログラムで変更されています"),
+            std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(testing_support::read_file(p), saved_by_first);
+  EXPECT_EQ(caption(second).rfind("* ", 0), 0u) << "still unsaved: " << caption(second);
+
+  boxes.answer(BoxAnswer::click(QMessageBox::Yes));
+  save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  const std::string saved_by_second = "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.Y5.\r\nM30\r\n";
+  EXPECT_EQ(testing_support::read_file(p), saved_by_second);
+  edit_line(second, 4, "Z2.");
+  save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  EXPECT_EQ(boxes.shown.size(), 2u);
+  EXPECT_NE(testing_support::read_file(p), saved_by_second);
+}
+
 namespace {
 
 // Answers the next file dialog with `file`.
