@@ -439,9 +439,10 @@ fs::path get_free_numbered_name(const fs::path& file) {
   for (int i = 1;; ++i) {
     char num[16];
     std::snprintf(num, sizeof num, "-%2.2d", i);
-    const fs::path p = dir / (rest + num + ext);
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return p;
+    // The copy's tool file goes beside it, and velmor finds both without letter case.
+    const std::string stem = rest + num;
+    if (!find_file_nocase(dir, stem + ext) && !find_file_nocase(dir, stem + ".nst"))
+      return dir / (stem + ext);
   }
 }
 

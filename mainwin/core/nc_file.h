@@ -27,7 +27,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const std::filesystem::path& file);
 bool insert_NCD(TSession& s, TVLM_ui& ui, const std::filesystem::path& file, bool at_cur);
 
 // The first name "%s-%2.2d%s" (a "-number" ending of the name dropped first) that does not
-// exist as a file.
+// exist as a file, nor as a tool file (".nst") beside it, in any letter case.
 std::filesystem::path get_free_numbered_name(const std::filesystem::path& file);
 
 // Writes the tool-definition lines as the ".nst" file of `nc_file` (the program's file, or

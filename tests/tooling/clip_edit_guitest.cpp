@@ -131,11 +131,15 @@ TEST_F(ClipFixture, SavingNumbersTheNameAndFramesTheText) {
   EXPECT_EQ(boxes.shown[1].text, plat::utf8_to_cp932((desk.path() / "PART-02.NC").string()) + " で保存しました");
   EXPECT_EQ(w.windowTitle(), to_qstring("PART-02.NC で保存しました"));
 
-  // Beside the source, with the tool file.
+  // Beside the source, with the tool file. A number whose tool file is there already is
+  // taken: that file belongs to another program.
+  testing_support::write_file(src.path() / "job" / "PART-01.nst", "(VLM T9 A1 C3.)\r\n");
   host.defs = {"(VLM T1 A3 C10.)"};
   w.N8->trigger();
-  EXPECT_EQ(read_file(src.path() / "job" / "PART-01.NC"), want);
-  EXPECT_EQ(read_file(src.path() / "job" / "PART-01.nst"), "(VLM T1 A3 C10.)\r\n");
+  EXPECT_EQ(read_file(src.path() / "job" / "PART-01.nst"), "(VLM T9 A1 C3.)\r\n");
+  EXPECT_FALSE(fs::exists(src.path() / "job" / "PART-01.NC"));
+  EXPECT_EQ(read_file(src.path() / "job" / "PART-02.NC"), want);
+  EXPECT_EQ(read_file(src.path() / "job" / "PART-02.nst"), "(VLM T1 A3 C10.)\r\n");
 
   // An empty text still has its two "%" lines.
   w.N3->trigger();

@@ -236,13 +236,18 @@ TEST(NcFile, JumpsNamesAndTheTemporaryFile) {
   }
 
   write_file(f.dir / "ABC-01.NC", "");
+  // A number is free only where neither the program nor its tool file is there, in any
+  // letter case: the tool file written beside the new name would replace another's.
+  write_file(f.dir / "tool-01.nst", "");
+  write_file(f.dir / "TOOL-02.NST", "");
+  write_file(f.dir / "tool-03.nc", "");
   struct Name {
     const char* in;
     const char* want;
   };
   for (const Name& n : {Name{"ABC-03.NC", "ABC-02.NC"}, Name{"PART.NC", "PART-01.NC"},
                         Name{"ABC.NC", "ABC-02.NC"}, Name{"A-B.NC", "A-B-01.NC"},
-                        Name{"NOEXT", "NOEXT-01"}})
+                        Name{"NOEXT", "NOEXT-01"}, Name{"TOOL.NC", "TOOL-04.NC"}})
     EXPECT_EQ(get_free_numbered_name(f.dir / n.in), f.dir / n.want) << n.in;
 
   // Mode 2 deletes lines s..e (1-based): the line to return to follows.
