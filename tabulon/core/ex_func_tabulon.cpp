@@ -150,8 +150,9 @@ std::string quoted_name_text(const fs::path& name) {
 
 // The lines of an NC file, refused (with velmor's loader message, naming the line) when it
 // holds a control byte: velmor would read it only up to there.
+// The file's bytes go to *raw as read, when asked for.
 bool read_nc_lines(const fs::path& file, const std::string& shown, std::vector<std::string>& lines,
-                   std::string& err) {
+                   std::string& err, std::string* raw = nullptr) {
   std::string bytes;
   if (!read_file_bytes(file, bytes)) {
     err = " ERR : " + shown + "\r\n" + " を読み込めませんでした";
@@ -166,6 +167,7 @@ bool read_nc_lines(const fs::path& file, const std::string& shown, std::vector<s
           hex + ") があります。";
     return false;
   }
+  if (raw) *raw = bytes;
   // the first line of a file written in UTF-8 with a byte-order mark starts after the mark
   tb_drop_byte_order_mark(bytes);
   tb_split_lines(std::move(bytes), lines, false);
@@ -177,12 +179,13 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
 }
 
-// True when `target` holds another program than `source`: the copy would replace it.
-bool holds_other_data(const fs::path& target, const fs::path& source) {
+// True when `target` holds another program than `bytes`, those of `source`: the copy would
+// replace it.
+bool holds_other_data(const fs::path& target, const fs::path& source, const std::string& bytes) {
   std::error_code ec;
   if (!fs::exists(target, ec) || same_file(target, source)) return false;
-  std::string a, b;
-  return !read_file_bytes(target, a) || !read_file_bytes(source, b) || a != b;
+  std::string a;
+  return !read_file_bytes(target, a) || a != bytes;
 }
 
 }  // namespace
@@ -235,7 +238,10 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const std::string source_text = path_text(source);
   std::vector<std::string> lines;
   std::string read_err;
-  if (!read_nc_lines(source, source_text, lines, read_err)) return fail(read_err);
+  // The copy is of the bytes converted, whatever becomes of the file meanwhile.
+  std::string source_bytes;
+  if (!read_nc_lines(source, source_text, lines, read_err, do_copy ? &source_bytes : nullptr))
+    return fail(read_err);
   if (std::all_of(lines.begin(), lines.end(), [](const std::string& l) { return tb_trim(l).empty(); }))
     return fail(" ERR : " + source_text + "\r\n" + " は空のファイルです");
 
@@ -366,7 +372,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const std::string copy_path = path_text(copy_file);
   if (do_copy) {
     // Another program of the same name stays unless the user lets the copy replace it.
-    if (holds_other_data(copy_file, source) &&
+    if (holds_other_data(copy_file, source, source_bytes) &&
         plat::message_box(copy_path + " には別のNCデータがあります。" + "\r\n" + "上書きしますか？",
                           "確認",
                           plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2) !=
@@ -375,7 +381,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
                   "     には別のNCデータがあるため、コピーしませんでした。");
     std::string err;
     int code = 0;
-    if (!tb_copy_file(source, copy_file, &err, &code)) {
+    if (!tb_copy_file(source, source_bytes, copy_file, &err, &code)) {
       view.trace_line(" ERR : " + copy_path + " : " + err);
       return fail(" ERR : " + source_text + " を " + "\r\n" + "      " + copy_path + "\r\n" +
                   "     にコピーできませんでした。" + "\r\n" + "      ( " +

@@ -128,13 +128,18 @@ std::string full_path_cur(std::string_view text, std::string_view cur_folder) {
   return forward_slashes(out + t);
 }
 
-bool tb_copy_file(const fs::path& from, const fs::path& to, std::string* err, int* code) {
+bool tb_copy_file(const fs::path& from, std::string_view bytes, const fs::path& to,
+                  std::string* err, int* code) {
   std::error_code ec;
   if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) {
     if (err) *err = "the copy would overwrite its own source";
     if (code) *code = EEXIST;
     return false;
   }
+  return plat::write_file_replacing(to, bytes, err, code);
+}
+
+bool tb_copy_file(const fs::path& from, const fs::path& to, std::string* err, int* code) {
   std::ifstream f(from, std::ios::binary);
   std::string data;
   if (f) data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
@@ -143,5 +148,5 @@ bool tb_copy_file(const fs::path& from, const fs::path& to, std::string* err, in
     if (code) *code = EIO;
     return false;
   }
-  return plat::write_file_replacing(to, data, err, code);
+  return tb_copy_file(from, data, to, err, code);
 }

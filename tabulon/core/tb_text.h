@@ -52,3 +52,8 @@ std::string full_path_cur(std::string_view text, std::string_view cur_folder);
 // *code is the errno of a failure (EIO when the source cannot be read).
 bool tb_copy_file(const std::filesystem::path& from, const std::filesystem::path& to,
                   std::string* err = nullptr, int* code = nullptr);
+// The same with `bytes`, read from `from` before: the copy holds them whatever the file
+// holds now.
+bool tb_copy_file(const std::filesystem::path& from, std::string_view bytes,
+                  const std::filesystem::path& to, std::string* err = nullptr,
+                  int* code = nullptr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
@@ -242,6 +244,50 @@ TEST_F(ConversionTest, SwitchesNamesAndFolders) {
   ASSERT_TRUE(convert(dir.path() / fs::path(u8"a\"\u00e9.nc"), "M"));
   EXPECT_NE(read_file(dir / "chk" / fs::path(u8"a\"\u00e9_VLM.NCD")).find("(VLM SOURCE \"a”?.nc\")"),
             std::string::npos);
+}
+
+// The dropped file changes while it is converted (the CAM system still writing it, or writing
+// it again) or goes: the O-number copy holds the very bytes that were converted, as the check
+// program does.
+TEST_F(ConversionTest, TheCopyIsOfTheBytesConvertedWhenTheFileChangesMeanwhile) {
+  ASSERT_TRUE(load());
+  std::string text = "O0042\r\n";
+  for (int i = 0; i < 2500; ++i) text += "G01X" + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> meanwhile;
+  };
+  const Case cases[] = {
+      {"written again", [](const fs::path& p) { write_file(p, "O0042\r\nG01X9999.\r\nM30\r\n"); }},
+      {"gone", [](const fs::path& p) { fs::remove(p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    fs::remove_all(dir / "chk");
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "chk");
+    const fs::path src = dir / "CAM.nc";
+    write_file(src, text);
+    // The first progress caption of the lines comes while they are converted.
+    struct Changing : FakeView {
+      std::function<void()> once;
+      void set_caption(const std::string& t) override {
+        FakeView::set_caption(t);
+        if (once && t.rfind("読込 : ", 0) == 0) std::exchange(once, {})();
+      }
+    } changing;
+    changing.fields = view.fields;
+    changing.checks = view.checks;
+    TTB_setup s{changing};
+    s.setup_folder = root;
+    ASSERT_TRUE(s.reload_TB_setup(root + "0_TB_setup.txt"));
+    changing.once = [&] { c.meanwhile(src); };
+    ASSERT_TRUE(conv_NCD_file(s, src, " test-2 用 ", check))
+        << (changing.errors().empty() ? "" : changing.errors()[0]);
+    EXPECT_TRUE(read_file(dir / "out" / "O0042.NCD") == text);
+    EXPECT_NE(read_file(dir / "chk" / "CAM_VLM.NCD").find("G01X2499\r\n"), std::string::npos);
+  }
 }
 
 // The caption shows the progress at every 1000 lines at least; Escape stops the run, which
