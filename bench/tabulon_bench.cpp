@@ -64,7 +64,14 @@ class NullView : public TTabulon_view {
   void combo_add(const std::string&) override {}
   std::string combo_text() override { return " M "; }
   void set_combo_text(const std::string&) override {}
-  std::string field(TB_field f) override { return f == TB_field::D_vlm_chk_dir ? dir : ""; }
+  std::string field(TB_field f) override {
+    switch (f) {
+      case TB_field::D_vlm_chk_dir: return dir;
+      case TB_field::D_START_X: case TB_field::D_START_Y: return "0";
+      case TB_field::D_START_Z: return "100.";
+      default: return "";
+    }
+  }
   void set_field(TB_field, const std::string&) override {}
   bool checked(TB_check c) override { return c == TB_check::D_chk_vlm_exe; }
   std::string dir;

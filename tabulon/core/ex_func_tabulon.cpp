@@ -8,6 +8,7 @@
 #include <utility>
 #include <system_error>
 
+#include "common/ats_func.h"
 #include "platform/core/cp932.h"
 #include "platform/core/file_write.h"
 #include "platform/core/input.h"
@@ -217,6 +218,18 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const fs::path chk_dir = output_folder(chk_field);
   if (do_check && !folder_exists(chk_dir))
     return fail(" ERR : " + folder_text(chk_field) + "\r\n" + " のフォルダがありませんでした");
+  // The start position goes into the check file's origin comment, which velmor reads as
+  // numbers: "1O0" would start it at X1, and an empty or full-width one nowhere.
+  if (do_check) {
+    const std::pair<TB_field, const char*> starts[] = {{TB_field::D_START_X, "Ｘ"},
+                                                       {TB_field::D_START_Y, "Ｙ"},
+                                                       {TB_field::D_START_Z, "Ｚ"}};
+    for (const auto& [f, axis] : starts) {
+      const std::string t = tb_trim(view.field(f));
+      if (!is_real_text(t, false))
+        return fail(std::string(" ERR : 開始位置 ") + axis + " の " + not_a_number_text(t, "実数"));
+    }
+  }
 
   // 2. the definition
   Tex_func ex;

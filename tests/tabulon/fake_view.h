@@ -58,7 +58,9 @@ class FakeView : public TTabulon_view {
   std::vector<Line> log;
   std::vector<std::string> trace, items, captions;
   std::string caption_ = "Tabulon Version 1.01 ", combo;
-  std::map<TB_field, std::string> fields;
+  // The start position as the window shows it before its INI file has one.
+  std::map<TB_field, std::string> fields{
+      {TB_field::D_START_X, "0"}, {TB_field::D_START_Y, "0"}, {TB_field::D_START_Z, "100."}};
   std::map<TB_check, bool> checks;
   int clears = 0, menus = 0;
 };

@@ -248,3 +248,49 @@ TEST_F(TabulonMain, LeavingTheBoxAfterATypedDefinitionKeepsTheLog) {
   EXPECT_EQ(plat::from_qstring(child<QComboBox>(*w, "COMBO_TB")->currentText()), " other ");
   w->close();
 }
+
+// The start position goes into the check file's origin comment as typed: a text velmor cannot
+// read as a number there (a letter O for a zero, nothing, full-width digits) stops the drop
+// before anything is written, naming the field, instead of a check file that starts velmor
+// elsewhere.
+TEST_F(TabulonMain, AStartPositionThatIsNoNumberStopsTheDrop) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show_with_velmor();
+  struct Case {
+    const char* field;
+    QString typed;
+    std::string error;  // empty: converted, with the origin comment
+  };
+  const Case cases[] = {
+      {"D_START_X", u"1O0"_qs, " ERR : 開始位置 Ｘ の 1O0 は実数ではありません"},
+      {"D_START_Y", QString(), " ERR : 開始位置 Ｙ の 数値が入力されていません。実数を入力してください"},
+      {"D_START_Z", u"１００"_qs, " ERR : 開始位置 Ｚ の １００ は実数ではありません"},
+      {"D_START_X", u" -12.5 "_qs, ""},
+  };
+  const fs::path check = dir / "chk" / "P1_VLM.NCD";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    for (const char* f : {"D_START_X", "D_START_Y", "D_START_Z"})
+      child<QLineEdit>(*w, f)->setText(u"0"_qs);
+    fs::remove(check);
+    launcher.calls.clear();
+    click(*w, child<QLineEdit>(*w, c.field));
+    QTest::keyClick(w->windowHandle(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w->windowHandle(), Qt::Key_Backspace);
+    for (QChar ch : c.typed)
+      QTest::sendKeyEvent(QTest::Click, w->windowHandle(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    EXPECT_EQ(child<QLineEdit>(*w, c.field)->text(), c.typed);
+    user_drop(*w, {dir / "P1.nc"});
+    if (c.error.empty()) {
+      EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+      EXPECT_NE(read_file(check).find("(VLM ORIGN X-12.5Y0Z0)"), std::string::npos);
+      EXPECT_EQ(launcher.calls.size(), 1u);
+    } else {
+      EXPECT_TRUE(logged(*w, c.error)) << log(*w);
+      EXPECT_FALSE(logged(*w, "処理は終了しました。"));
+      EXPECT_FALSE(fs::exists(check));
+      EXPECT_TRUE(launcher.calls.empty());
+    }
+  }
+  w->close();
+}
