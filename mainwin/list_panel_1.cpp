@@ -12,8 +12,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QValidator>
 #include <algorithm>
@@ -171,10 +173,11 @@ void TNcdRow::fit_width() {
 }
 
 void TNcdRow::set_bytes(const std::string& text) {
+  if (painted_only_ && text == bytes_) return;
   // A row filled again with what it shows is neither laid out nor painted again; only what a
   // fill resets is put back (the caret at the end; the caller clears the selection).
-  if (text == bytes_ && !isModified() && !isUndoAvailable() && !isRedoAvailable() &&
-      isReadOnly() == text.empty() && this->text() == shown_) {
+  if (!painted_only_ && text == bytes_ && !isModified() && !isUndoAvailable() &&
+      !isRedoAvailable() && isReadOnly() == text.empty() && this->text() == shown_) {
     if (cursorPosition() != shown_.size()) setCursorPosition(static_cast<int>(shown_.size()));
     return;
   }
@@ -198,12 +201,55 @@ void TNcdRow::set_bytes(const std::string& text) {
     i += n;
   }
   offsets_.push_back(static_cast<int>(text.size()));
+  // A disabled row (the listing is off while the simulation plays) cannot be edited, selected
+  // or focused: a plain text is painted by the row itself, and the edit takes it when the row
+  // is enabled again or asked for its caret, its selection or the focus. The rows follow the
+  // simulation at every frame of a play; the edit's own layout of each text and its signals
+  // cost several times the painting.
+  if (!isEnabled() && panel_->paints_plain(shown_)) {
+    painted_only_ = true;
+    if (width() != panel_->row_width()) resize(panel_->row_width(), height());
+    update();
+    return;
+  }
+  painted_only_ = false;
   setReadOnly(text.empty());
   setText(shown_);
   setModified(false);
 }
 
+void TNcdRow::take_text() {
+  if (!painted_only_) return;
+  painted_only_ = false;
+  setReadOnly(bytes_.empty());
+  setText(shown_);
+  setModified(false);
+}
+
+void TNcdRow::changeEvent(QEvent* e) {
+  TEditEx::changeEvent(e);
+  if (e->type() == QEvent::EnabledChange && isEnabled()) take_text();
+}
+
+void TNcdRow::paintEvent(QPaintEvent* e) {
+  if (!painted_only_) return TEditEx::paintEvent(e);
+  // What the edit paints of a row without caret or selection: its panel, then the text from
+  // the start of the contents, centred in the font's height.
+  QPainter p(this);
+  QStyleOptionFrame panel;
+  initStyleOption(&panel);
+  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
+  const QRect r =
+      style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+  p.setClipRect(r);
+  const QFontMetrics fm = fontMetrics();
+  const int top = r.y() + (r.height() - fm.height() + 1) / 2;
+  p.setPen(palette().color(QPalette::Text));
+  p.drawText(QPoint(r.x() + 2, top + fm.ascent()), shown_);
+}
+
 std::string TNcdRow::bytes() const {
+  if (painted_only_) return bytes_;
   const QString cur = text();
   if (cur == shown_) return bytes_;
   // The unchanged start and end keep their bytes; only what the user changed is converted.
@@ -223,6 +269,7 @@ std::string TNcdRow::bytes() const {
 }
 
 int TNcdRow::caret_bytes() const {
+  if (painted_only_) return static_cast<int>(bytes_.size());  // the caret of a fill: at the end
   const int c = cursorPosition();
   if (text() == shown_) return offsets_[static_cast<size_t>(std::clamp<qsizetype>(c, 0, shown_.size()))];
   const std::vector<int> off = byte_offsets(text());
@@ -230,6 +277,7 @@ int TNcdRow::caret_bytes() const {
 }
 
 void TNcdRow::set_caret_bytes(int column) {
+  take_text();
   const std::vector<int> off = text() == shown_ ? offsets_ : byte_offsets(text());
   qsizetype unit = 0;
   while (unit + 1 < static_cast<qsizetype>(off.size()) && off[static_cast<size_t>(unit)] < column) ++unit;
@@ -382,6 +430,7 @@ bool TListPanel::row_modified(int i) { return row(i)->isModified(); }
 void TListPanel::clear_row_modified(int i) { row(i)->setModified(false); }
 void TListPanel::select_after_prefix(int i, bool on) {
   TNcdRow* r = row(i);
+  if (on) r->take_text();
   if (on && r->text().size() > NCD_LIST_PREFIX)
     r->setSelection(NCD_LIST_PREFIX, static_cast<int>(r->text().size()) - NCD_LIST_PREFIX);
   else
@@ -391,6 +440,7 @@ bool TListPanel::row_has_selection(int i) { return row(i)->hasSelectedText(); }
 int TListPanel::row_caret(int i) { return row(i)->caret_bytes(); }
 void TListPanel::set_row_caret(int i, int column) { row(i)->set_caret_bytes(column); }
 void TListPanel::focus_row(int i) {
+  row(i)->take_text();
   if (!row(i)->hasFocus()) row(i)->setFocus(Qt::OtherFocusReason);
 }
 // The window's focus widget, which it keeps while a box of its own (the number box of a
@@ -419,6 +469,9 @@ void TListPanel::layout_rows(int prefix_length, int& row_height, int& prefix_x) 
   int widest = 1;
   for (char16_t c = 0x20; c < 0x7f; ++c) widest = std::max(widest, fm.horizontalAdvance(QChar(c)));
   fit_chars_ = std::max(0, (row_width_ - rows_[0]->caret_margins()) / widest - 2);
+  QString ascii;
+  for (char16_t c = 0x20; c < 0x7f; ++c) ascii += QChar(c);
+  plain_height_ = fm.boundingRect(ascii).height() <= fm.height();
   for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
     TNcdRow* r = rows_[static_cast<size_t>(i)];
     r->setGeometry(0, (row_height - 1) * i, row_width_, row_height);

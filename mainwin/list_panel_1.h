@@ -38,8 +38,15 @@ class TNcdRow : public TEditEx {
   // What fit_width adds to the text's width: the caret and the edit's own margins.
   int caret_margins() const { return 2 * cursorRect().width() + 8; }
 
+  // Whether the row shows a text that the edit itself does not hold yet (see set_bytes), and
+  // the text shown handed to the edit.
+  bool painted_only() const { return painted_only_; }
+  void take_text();
+
  protected:
   bool event(QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
@@ -61,6 +68,7 @@ class TNcdRow : public TEditEx {
   std::vector<int> offsets_;  // byte offset of each unit of shown_ within bytes_
   QString accepted_;          // the text before the edit under way
   bool clamping_ = false;
+  bool painted_only_ = false;  // shown_ is painted by the row, the edit holds an older text
 };
 
 class TListPanel : public QWidget, public NCD_LIST_ROWS {
@@ -77,6 +85,10 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   // Whether a row's text surely fits the row width without measuring it: printable ASCII of
   // at most the characters that the widest of them leaves room for.
   bool fits_unmeasured(const QString& text) const;
+  // Whether a row's text can be painted as the edit paints it, without the edit's layout:
+  // printable ASCII that fits unmeasured, in a font whose ASCII glyphs stand within its
+  // height.
+  bool paints_plain(const QString& text) const { return plain_height_ && fits_unmeasured(text); }
   QWidget* SCB1() const { return scb1_; }
 
   // ---- NCD_LIST_ROWS ----
@@ -112,6 +124,7 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   std::array<TNcdRow*, NCD_LIST_ROW_COUNT> rows_{};
   int row_width_ = 0;
   int fit_chars_ = 0;  // 0 until the rows are laid out in their font
+  bool plain_height_ = false;
 };
 
 // The NC store and its listing in the main window, with the main window's answers to the

@@ -3,10 +3,12 @@
 // the names of the preview's pictures, a file that begins with a UTF-8 byte-order mark.
 #include "tests/support/velmor_window.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <set>
 
@@ -16,6 +18,7 @@
 #include "mainwin/sim_panels_1.h"
 #include "platform/core/msgbox.h"
 #include "tests/support/on_modal.h"
+#include "tests/support/user_click.h"
 #include "tooling/preview_win_1.h"
 
 namespace fs = std::filesystem;
@@ -214,5 +217,77 @@ TEST(ListingWindows, TheListingShowsItsRowsAndBarWholeWhereverTheSimulationGoes)
       EXPECT_TRUE(shown_as_painted(screen, r, r->rect() & rows_shown.translated(-r->pos())))
           << "row " << i << " at line " << line;
     }
+  }
+}
+
+// While PLAY runs the listing is off, and its rows follow the simulation at every frame: each
+// row shows its line as the edit itself draws it (looked at from inside the loop, row by row,
+// before and after the edit takes the text), and when the play stops every row holds the
+// text it shows, ready for editing.
+TEST(ListingWindows, WhilePlayingEachRowShowsItsLineAsTheEditDrawsIt) {
+  // The settings do not stop a play on interference: this play is about the listing.
+  VelmorWindow v({}, [](const fs::path& prog) {
+    fs::create_directory(prog / "confignc");
+    testing_support::write_file(prog / "confignc" / "Velmor.DAT",
+                                "***_environment_data\r\nDISP_NG_ERR_STOP,int,0\r\n"
+                                "***_environment_end\r\n");
+  });
+  // A cut makes the work; then a long run of rapid moves above it, with comments in kanji
+  // and long rows among them.
+  std::string text = "%\r\nO0200\r\n(VLM ORIGN X0Y0Z100.)\r\nT1M06\r\nG90G54G00X-20.Y-20.Z50.\r\n"
+                     "G01Z-2.F300\r\nX20.\r\nY20.\r\nG01Z80.\r\n";
+  for (int i = 0; i < 300000; ++i) {
+    text += (i % 2) ? "G00X10.Y10.\r\n" : "G00X-10.Y-10.\r\n";
+    if (i % 7 == 0) text += "(\x89\xc1\x8d\x48 " + std::to_string(i) + ")\r\n";  // 加工
+    if (i % 11 == 0) text += "G00X1.(" + std::string(150, 'W') + ")\r\n";
+  }
+  text += "M30\r\n%\r\n";
+  testing_support::write_file(v.work / "LONG.NC", text);
+  v.restart(v.work / "LONG.NC");
+  TSession& s = v.s();
+  TListPanel& list = *v.w->listing().panel();
+  Tcontroler& panel = v.w->sim_panels().panel();
+
+  int looks = 0, painted_rows = 0, edit_rows = 0, differing = 0;
+  QElapsedTimer playing;
+  qint64 looked_at = 0;
+  QTimer look;
+  look.setInterval(20);
+  QObject::connect(&look, &QTimer::timeout, [&] {
+    if (!plat::busy() || list.isEnabled() || looks >= 3) return;
+    // Up to three looks, once the play has gone a while.
+    if (!playing.isValid()) playing.start();
+    if (playing.elapsed() < 50 || (looks > 0 && playing.elapsed() - looked_at < 60)) return;
+    looked_at = playing.elapsed();
+    ++looks;
+    for (int i = 0; i < list.list()->visible; ++i) {
+      TNcdRow* r = list.row(i);
+      const QImage shown = r->grab().toImage();
+      if (!r->painted_only()) {
+        ++edit_rows;
+        continue;
+      }
+      ++painted_rows;
+      r->take_text();
+      if (r->grab().toImage() != shown) ++differing;
+    }
+    if (looks == 3) QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape);
+  });
+  look.start();
+  panel.core().set_last_event(0);
+  testing_support::click_releasing_during_work(
+      panel.windowHandle(), Qt::LeftButton, panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center()));
+  look.stop();
+  ASSERT_GT(looks, 0) << "the play ended before it was looked at";
+  EXPECT_GT(painted_rows, 0);
+  EXPECT_GT(edit_rows, 0);  // the comments in kanji and the long rows
+  EXPECT_EQ(differing, 0) << "of " << painted_rows << " rows painted by the row";
+  QTest::qWait(50);
+  for (int i = 0; i < list.list()->visible; ++i) {
+    SCOPED_TRACE(i);
+    TNcdRow* r = list.row(i);
+    EXPECT_FALSE(r->painted_only());
+    EXPECT_EQ(r->text(), plat::to_qstring(list.list()->shown[static_cast<size_t>(i)]));
+    EXPECT_EQ(r->isReadOnly(), r->text().isEmpty());
   }
 }
