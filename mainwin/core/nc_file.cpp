@@ -447,8 +447,12 @@ fs::path get_free_numbered_name(const fs::path& file) {
 }
 
 bool save_NST_list(TSession& s, const fs::path& nc_file, std::string* err) {
-  fs::path p = nc_file.empty() ? fs::current_path() / "no-name.ncd" : nc_file;
+  const fs::path nc = nc_file.empty() ? fs::current_path() / "no-name.ncd" : nc_file;
+  // The tool file read beside it is replaced whatever the case of its name: a second one
+  // would leave the old tools under the name other systems find.
+  fs::path p = nc;
   p.replace_extension(".nst");
+  if (const auto found = side_file(nc, ".nst")) p = *found;
   return write_text_lines(p, s.tool_defs, err);
 }
 

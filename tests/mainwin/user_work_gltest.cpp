@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -316,6 +318,27 @@ TEST(UserWork, ASaveOverAFileAnotherWindowSavedAsksFirst) {
   save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
   EXPECT_EQ(boxes.shown.size(), 2u);
   EXPECT_NE(testing_support::read_file(p), saved_by_second);
+}
+
+// A tool file whose name differs from the program's in letter case (from a system where case
+// does not count: "P.NST" beside "P.NC") is the one a save replaces: no second "P.nst"
+// beside it, which other programs would not read.
+TEST(UserWork, TheToolFileSavedIsTheOneReadWhateverTheCaseOfItsName) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "P.NC", "O1\r\nT1M6\r\nG0X0Y0\r\nM30\r\n");
+  const std::string tools = "(VLM N1 \"D10\" )\r\n(VLM T1 A1 B45 C10 D35 E10 F50 G16 )\r\n(VLM H1 A49B72)\r\n";
+  testing_support::write_file(dir / "P.NST", tools);
+  fs::last_write_time(dir / "P.NST", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto before = fs::last_write_time(dir / "P.NST");
+  VelmorWindow v(dir / "P.NC");
+  edit_line(v, 3, "Z5.");
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"P.NC", "P.NST"}));
+  EXPECT_NE(fs::last_write_time(dir / "P.NST"), before) << "written";
+  EXPECT_EQ(testing_support::read_file(dir / "P.NST"), tools);
 }
 
 namespace {
