@@ -45,6 +45,20 @@ std::string block_o_number(const std::string& line) {
   return "O" + line.substr(i + 1, e - i - 1);
 }
 
+namespace {
+
+// The code as velmor reads it: its small letters are capitals up to the line's first
+// double-byte character (the comment follows the code in the check file).
+std::string code_as_read(std::string code) {
+  for (char& c : code) {
+    if (plat::is_sjis_lead(static_cast<unsigned char>(c))) break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return code;
+}
+
+}  // namespace
+
 void Tex_func::conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace) {
   for (const auto& e : pre_conv) {
     rule = &e;
@@ -76,7 +90,8 @@ void Tex_func::conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace
     }
   rule = nullptr;
   if (code.empty()) return;
-  if (re.run_match("/T(\\d+)/", code)) {
+  const std::string read = code_as_read(code);
+  if (re.run_match("/T(\\d+)/", read)) {
     const std::string digits = re.get_group(1);
     std::int32_t n = 0;
     auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);

@@ -99,6 +99,9 @@ TEST(ConvNcLine, SplitsCommentsAndCollectsTools) {
       {"G00T03", "G00T03"},
       {"T99999999999", "T99999999999"},  // the line stays, the number is skipped
       {"G1X表T5(工具)", "G1X表T5(工具)"},
+      // velmor reads small letters as capitals, up to a line's first double-byte character
+      {"m06 t4 (t9)", "m06 t4 (t9)"},
+      {"g1x表t6", "g1x表t6"},
   };
   Tex_func ex;
   TBRegExp re;
@@ -113,7 +116,7 @@ TEST(ConvNcLine, SplitsCommentsAndCollectsTools) {
       EXPECT_EQ(ex.conv_lines.size(), before) << c.line;
     }
   }
-  EXPECT_EQ(ex.tool_numbers, (std::vector<std::int32_t>{3, 5}));
+  EXPECT_EQ(ex.tool_numbers, (std::vector<std::int32_t>{3, 5, 4}));
   EXPECT_EQ(view.trace.size(), 1u);
   EXPECT_EQ(tool_number_text(3), "0003");
   EXPECT_EQ(tool_number_text(12345), "12345");
