@@ -244,7 +244,6 @@ TEST(ListingWindows, WhilePlayingEachRowShowsItsLineAsTheEditDrawsIt) {
   text += "M30\r\n%\r\n";
   testing_support::write_file(v.work / "LONG.NC", text);
   v.restart(v.work / "LONG.NC");
-  TSession& s = v.s();
   TListPanel& list = *v.w->listing().panel();
   Tcontroler& panel = v.w->sim_panels().panel();
 
