@@ -43,8 +43,9 @@ std::string errno_text(int code) {
 namespace {
 std::atomic<unsigned> g_serial{0};
 
-// A path as the messages show it: a Shift-JIS text, "?" where it has no character for one.
-std::string shown(const fs::path& p) { return utf8_to_cp932(p.string()); }
+// What failed, in UTF-8 as the whole text is: the path as the file system names it, then
+// the program's own (Shift-JIS) words.
+std::string said(const fs::path& p, const char* words) { return p.string() + cp932_to_utf8(words); }
 
 bool fail(std::string* err, const std::string& what, int code) {
   if (err) *err = what + ": " + errno_text(code);
@@ -124,10 +125,10 @@ fs::path write_temp(const fs::path& target, const std::function<bool(std::ostrea
     if (code_out) *code_out = code;
     return fs::path();
   };
-  if (target.filename().empty()) return failed("ファイル名がありません : " + shown(target), EINVAL);
+  if (target.filename().empty()) return failed(cp932_to_utf8("ファイル名がありません : ") + target.string(), EINVAL);
   const fs::path tmp = temp_name(target);
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return failed(shown(tmp) + " を作れません", errno);
+  if (fd < 0) return failed(said(tmp, " を作れません"), errno);
   // A replaced file keeps its permissions.
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
@@ -143,8 +144,8 @@ fs::path write_temp(const fs::path& target, const std::function<bool(std::ostrea
   if (::close(fd) != 0 && code == 0) code = errno;
   if (given_up || code != 0) {
     ::unlink(tmp.c_str());
-    if (given_up && code == 0) return failed(shown(tmp) + " の書き込みを中断しました", ECANCELED);
-    return failed(shown(tmp) + " に書き込めません", code);
+    if (given_up && code == 0) return failed(said(tmp, " の書き込みを中断しました"), ECANCELED);
+    return failed(said(tmp, " に書き込めません"), code);
   }
   return tmp;
 }
@@ -167,7 +168,7 @@ bool put_in_place(const fs::path& tmp, const fs::path& target, std::string* err,
   const int c2 = errno;
   ::unlink(tmp.c_str());
   if (code) *code = c2;
-  return fail(err, shown(target) + " を置き換えられません", c2);
+  return fail(err, said(target, " を置き換えられません"), c2);
 }
 
 std::function<bool(std::ostream&)> bytes_writer(std::string_view bytes) {

@@ -410,7 +410,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
     std::string err;
     int code = 0;
     if (!tb_copy_file(source, source_bytes, copy_file, &err, &code)) {
-      view.trace_line(" ERR : " + copy_path + " : " + err);
+      view.trace_line(" ERR : " + copy_path + " : " + plat::utf8_to_cp932(err));
       return fail(" ERR : " + source_text + " を " + "\r\n" + "      " + copy_path + "\r\n" +
                   "     にコピーできませんでした。" + "\r\n" + "      ( " +
                   write_failure_reason(code) + " )");
@@ -454,7 +454,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
       }
     if (code != 0 || !plat::write_files_together(files, &err, &code, &failed)) {
       const std::string shown = path_text(files[std::min(failed, files.size() - 1)].target);
-      view.trace_line(" ERR : " + shown + " : " + err);
+      view.trace_line(" ERR : " + shown + " : " + plat::utf8_to_cp932(err));
       return fail(" ERR : " + shown + "\r\n" + " を出力できませんでした。" + "\r\n" + "      ( " +
                   (code == EEXIST ? std::string("出力先がドロップしたファイルそのものです")
                                   : write_failure_reason(code)) +

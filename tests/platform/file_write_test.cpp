@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/core/cp932.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,14 @@ TEST(FileWrite, FailureSaysWhyAndLeavesNothing) {
   std::string err;
   EXPECT_FALSE(plat::write_file_replacing(dir / "no" / "a.txt", "x", &err));
   EXPECT_NE(err.find(plat::errno_text(ENOENT)), std::string::npos) << err;  // said in Japanese
+  // The whole text is UTF-8, as the messages that show it take it: what failed, with the
+  // file's own name, and why.
+  bool whole = false;
+  const std::string shown = plat::utf8_to_cp932(err, &whole);
+  EXPECT_TRUE(whole) << err;
+  EXPECT_NE(shown.find(" を作れません: "), std::string::npos) << shown;
+  EXPECT_FALSE(plat::write_file_replacing(dir / "no" / "caf\xC3\xA9.txt", "x", &err));
+  EXPECT_NE(err.find("caf\xC3\xA9.txt"), std::string::npos) << err;
   // A folder in the way of the target: the rename fails, the folder stays.
   fs::create_directory(dir / "b.txt");
   fs::create_directory(dir / "b.txt" / "inner");
