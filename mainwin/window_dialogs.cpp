@@ -3,6 +3,7 @@
 #include "mainwin/core/file_commands.h"
 #include "mainwin/core/dialog_state.h"
 #include "mainwin/core/small_dialogs.h"
+#include "mainwin/core/tooling_host_adapter.h"
 #include "tooling/core/nc_output.h"
 
 #include "mainwin/window_dialogs.h"
@@ -89,7 +90,7 @@ bool TVLM_window_dialogs::tool_check_dialog(const TTOOL_check_request& r, Tdisp_
 }
 
 void TVLM_window_dialogs::show_output(TText_lines& lines, const std::string& caption) {
-  s_.output_tool_defs.reset();  // a new text is saved with the program's tool lines
+  s_.output_source = TSession::TOutput_source{s_.file.path, file_comment_lines(s_.nc()), s_.tool_defs};
   clip_edit_->set_lines(lines, caption);
   clip_edit_->show_beside(parent_);
 }

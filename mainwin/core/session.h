@@ -106,9 +106,14 @@ struct TSession {
 
   // The lists of the main window.
   std::vector<std::string> tool_defs;   // tool-definition lines of the loaded program
-  // The tool lines that the output window's text is saved with when they are not the
-  // program's (a per-tool cut-out calls its tool under its own number).
-  std::optional<std::vector<std::string>> output_tool_defs;
+  // The program the output window's text was made from, as it was then: the text is saved
+  // beside it with its comment lines and tool lines (a per-tool cut-out's own, which call
+  // its tool under the cut-out's number), even after another program was opened.
+  struct TOutput_source {
+    std::filesystem::path nc;
+    std::vector<std::string> comments, tool_defs;
+  };
+  std::optional<TOutput_source> output_source;
   std::vector<std::string> tool_work;   // tool-definition work list
   std::vector<std::string> log_list;    // the internal log
   int log_header_count = 0;

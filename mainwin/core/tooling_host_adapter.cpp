@@ -175,13 +175,12 @@ void TVLM_tooling_host::show_output_text(const std::vector<std::string>& v,
   for (const std::string& l : v) lines.add(l);
   ui_.dialogs().show_output(lines, caption);
   // A cut-out's text is saved with its own tool lines; any other output with the program's.
-  s_.output_tool_defs = std::exchange(cut_out_defs_, std::nullopt);
+  if (cut_out_defs_ && s_.output_source) s_.output_source->tool_defs = std::move(*cut_out_defs_);
+  cut_out_defs_.reset();
 }
 
-std::filesystem::path TVLM_tooling_host::nc_path() const { return s_.file.path; }
-
-std::vector<std::string> TVLM_tooling_host::nc_comment_lines() const {
-  const NCD_FILE_COMMENTS& c = s_.nc().comments;
+std::vector<std::string> file_comment_lines(const NCD_DATA& d) {
+  const NCD_FILE_COMMENTS& c = d.comments;
   std::vector<std::string> v;
   if (c.origin_given) v.push_back(c.origin_comment);
   if (c.source_given) v.push_back(c.source_comment);
@@ -189,8 +188,18 @@ std::vector<std::string> TVLM_tooling_host::nc_comment_lines() const {
   return v;
 }
 
+std::filesystem::path TVLM_tooling_host::nc_path() const { return s_.file.path; }
+
+std::filesystem::path TVLM_tooling_host::output_nc_path() const {
+  return s_.output_source ? s_.output_source->nc : s_.file.path;
+}
+
+std::vector<std::string> TVLM_tooling_host::nc_comment_lines() const {
+  return s_.output_source ? s_.output_source->comments : file_comment_lines(s_.nc());
+}
+
 std::vector<std::string> TVLM_tooling_host::tool_def_lines() const {
-  return s_.output_tool_defs ? *s_.output_tool_defs : s_.tool_defs;
+  return s_.output_source ? s_.output_source->tool_defs : s_.tool_defs;
 }
 
 std::filesystem::path TVLM_tooling_host::free_numbered_name(const std::filesystem::path& f) const {

@@ -9,7 +9,11 @@
 #include "tooling/core/tooling_host.h"
 
 struct TSession;
+struct NCD_DATA;
 class TVLM_ui;
+
+// The program's origin, source and output comment lines, those it has (CP932).
+std::vector<std::string> file_comment_lines(const NCD_DATA& d);
 
 class TVLM_tooling_host : public Ttooling_host {
  public:
@@ -42,6 +46,7 @@ class TVLM_tooling_host : public Ttooling_host {
   bool make_TOOL_check_NCD(const Tdisp_status& params, std::vector<std::string>& out) override;
   void show_output_text(const std::vector<std::string>& lines, const std::string& caption) override;
   std::filesystem::path nc_path() const override;
+  std::filesystem::path output_nc_path() const override;
   std::vector<std::string> nc_comment_lines() const override;
   std::vector<std::string> tool_def_lines() const override;
   std::filesystem::path free_numbered_name(const std::filesystem::path& f) const override;

@@ -51,6 +51,7 @@
 #include "tests/support/real_boxes.h"
 #include "tests/support/user_click.h"
 #include "tests/support/velmor_window.h"
+#include "tests/tabulon/user_drop.h"
 
 namespace fs = std::filesystem;
 
@@ -561,6 +562,26 @@ TEST(VelmorToolWindows, TheCutOutDialogPreviewsTheCommentLineAndShowsOnlyTheUses
     EXPECT_EQ(nst.rfind("(VLM N7 ", 0), 0u) << nst;
     EXPECT_NE(nst.find("\r\n(VLM T7 A8"), std::string::npos) << nst;  // the drill
     EXPECT_NE(nst.find("\r\n(VLM H7 "), std::string::npos) << nst;
+    // Another program opened since, by a drop on the window, with its start point elsewhere:
+    // the text is still saved beside the program it was cut from, with that program's start
+    // point and the cut-out's tool, not as a copy of the other program.
+    testing_support::TempDir other;
+    testing_support::write_file(other / "OTHER.NC",
+                                "%\r\n(VLM ORIGN X50.Y50.Z100.)\r\nT3M06\r\nG00X1.\r\nM30\r\n%\r\n");
+    ASSERT_EQ(testing_support::user_drop(w, QPoint(w.width() - 30, 10), {other / "OTHER.NC"}),
+              Qt::CopyAction);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.session().nc().file_name == "OTHER.NC"; }));
+    on_popup(out, [out](QMenu* menu) {
+      const QPoint at = menu->actionGeometry(out->N8).center();
+      QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, at);
+    });
+    testing_support::click_widget(out->re1->viewport(), Qt::RightButton);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_FALSE(fs::exists(other / "OTHER-01.NC"));
+    const std::string again = testing_support::read_file(work / "PROG-02.NC");
+    EXPECT_EQ(again.rfind("%\r\n(VLM ORIGN X0Y0Z100.)\r\n(****************)\r\n", 0), 0u)
+        << again.substr(0, 120);
+    EXPECT_EQ(testing_support::read_file(work / "PROG-02.nst"), nst);
     w.close();
   }
   fs::current_path(cwd);

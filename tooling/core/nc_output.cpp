@@ -78,7 +78,7 @@ void error_box(const std::string& text) {
 CLIP_SAVE_RESULT save_clip_output(Ttooling_host& host, const TText_lines& lines,
                                   CLIP_SAVE_PLACE place, bool open) {
   CLIP_SAVE_RESULT r;
-  const fs::path nc = host.nc_path();
+  const fs::path nc = host.output_nc_path();
   fs::path folder;
   if (place == CLIP_SAVE_PLACE::beside_source) {
     if (nc.empty()) {

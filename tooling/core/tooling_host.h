@@ -120,9 +120,12 @@ class Ttooling_host {
   // ---- the output text window's saving
   // The loaded program's file (native), empty without one.
   virtual std::filesystem::path nc_path() const { return {}; }
-  // The program's origin, source and output comment lines, those it has (CP932).
+  // The file of the program the output window's text was made from: the text is saved
+  // beside it even when another program was opened since.
+  virtual std::filesystem::path output_nc_path() const { return nc_path(); }
+  // That program's origin, source and output comment lines, those it has (CP932).
   virtual std::vector<std::string> nc_comment_lines() const { return {}; }
-  // The program's tool-definition lines (CP932).
+  // The tool-definition lines the text is saved with (CP932).
   virtual std::vector<std::string> tool_def_lines() const { return {}; }
   // The first "name-NN.ext" of the file that does not exist yet; empty when none is known.
   virtual std::filesystem::path free_numbered_name(const std::filesystem::path&) const {
