@@ -114,7 +114,11 @@ void visible_TOOL_HOLDER_SET(TSession& s, TVLM_ui& ui, Ttool_settings_window& w,
     *m = w.magazine();
     s.tool_defs = magazine_lines(*m);
     std::string err;
-    if (!save_NST_list(s, s.file.path, &err)) deb_log("◆◆◆ ERR : save_NST_list; " + plat::utf8_to_cp932(err));
+    if (!save_NST_list(s, s.file.path, &err)) {
+      deb_log("◆◆◆ ERR : save_NST_list; " + plat::utf8_to_cp932(err));
+      plat::message_box("ERR: 工具ファイルを保存できませんでした。\r\n" + plat::utf8_to_cp932(err),
+                        "NC data", plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
+    }
     take_TOOL_LIST_settings(s.disp, w.settings(), mode >= 200);
     // The program runs again with the new tools: their sizes change what is cut and the
     // totals the caption gives.

@@ -970,6 +970,30 @@ TEST(VelmorToolWindows, ANewToolDiameterSavedInTheSetUpGivesTheCaptionsTotalsAtO
   EXPECT_EQ(saved, on.w->windowTitle().toStdString());
 }
 
+// "保存して終了" whose tool file cannot be written (a folder stands where it goes, as a full
+// disk or a write-protected folder would refuse it) says so instead of closing as if saved.
+TEST(VelmorToolWindows, AToolFileTheSetUpCannotSaveIsSaid) {
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  fs::remove(on.work / "SAMPLE01.nst");
+  fs::create_directories(on.work / "SAMPLE01.nst" / "in");
+  testing_support::RealBoxes boxes;
+  boxes.answer(testing_support::BoxAnswer::click(QMessageBox::Ok));
+  bool setup_shown = false;
+  on_modal(&w, [&](QWidget* d) {
+    auto* ok = d->findChild<QPushButton*>(QStringLiteral("OK_button"));
+    if (testing_support::dialog_missing(d, "tool set-up", !ok || !QTest::qWaitForWindowExposed(d))) return;
+    setup_shown = true;
+    click_to_close(ok);
+  });
+  on.action("menu_tool_set")->trigger();
+  ASSERT_TRUE(setup_shown);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("工具ファイルを保存できませんでした"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_TRUE(fs::is_directory(on.work / "SAMPLE01.nst" / "in"));
+}
+
 // The whole program's path picture of the HTML export is the same at every export: the works
 // the first export left cut by its last tool are back at their start for it, as the export's
 // question says they will be.
