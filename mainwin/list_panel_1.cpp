@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -233,19 +235,8 @@ void TNcdRow::changeEvent(QEvent* e) {
 
 void TNcdRow::paintEvent(QPaintEvent* e) {
   if (!painted_only_) return TEditEx::paintEvent(e);
-  // What the edit paints of a row without caret or selection: its panel, then the text from
-  // the start of the contents, centred in the font's height.
   QPainter p(this);
-  QStyleOptionFrame panel;
-  initStyleOption(&panel);
-  style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
-  const QRect r =
-      style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
-  p.setClipRect(r);
-  const QFontMetrics fm = fontMetrics();
-  const int top = r.y() + (r.height() - fm.height() + 1) / 2;
-  p.setPen(palette().color(QPalette::Text));
-  p.drawText(QPoint(r.x() + 2, top + fm.ascent()), shown_);
+  panel_->paint_plain(this, p, shown_);
 }
 
 std::string TNcdRow::bytes() const {
@@ -459,6 +450,62 @@ bool TListPanel::fits_unmeasured(const QString& text) const {
                      [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
 
+void TListPanel::paint_plain(TNcdRow* row, QPainter& p, const QString& text) {
+  // What the edit paints of a row without caret or selection: its panel, then the text from
+  // the start of the contents, centred in the font's height.
+  QStyleOptionFrame panel;
+  row->panel_option(&panel);
+  const QColor base = row->palette().color(QPalette::Base);
+  // (Each row has a palette of its own, all alike.)
+  if (!panel_kind_.known || row->size() != panel_kind_.size ||
+      row->isEnabled() != panel_kind_.enabled || !(row->palette() == panel_kind_.palette)) {
+    panel_kind_ = PanelKind{row->size(), row->palette(), row->isEnabled(), false, true};
+    QImage img(row->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter ip(&img);
+      row->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &ip, row);
+    }
+    const QRgb fill = base.rgba();
+    panel_kind_.plain = base.alpha() == 255;
+    for (int y = 0; y < img.height() && panel_kind_.plain; ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      panel_kind_.plain = std::all_of(line, line + img.width(), [fill](QRgb c) { return c == fill; });
+    }
+  }
+  if (panel_kind_.plain)
+    p.fillRect(row->rect(), base);
+  else
+    row->style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, row);
+  const QRect r = row->style()
+                      ->subElementRect(QStyle::SE_LineEditContents, &panel, row)
+                      .marginsRemoved(row->textMargins());
+  p.setClipRect(r);
+  const QFontMetrics fm = row->fontMetrics();
+  const QPoint at(r.x() + 2, r.y() + (r.height() - fm.height() + 1) / 2 + fm.ascent());
+  p.setPen(row->palette().color(QPalette::Text));
+  if (glyphs_.empty() || text.isEmpty()) {
+    p.drawText(at, text);
+    return;
+  }
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  glyphs.reserve(text.size());
+  positions.reserve(text.size());
+  qreal x = 0;
+  for (QChar c : text) {
+    const auto k = static_cast<size_t>(c.unicode() - 0x20);
+    glyphs.push_back(glyphs_[k]);
+    positions.push_back(QPointF(x, 0));
+    x += advances_[k];
+  }
+  QGlyphRun run;
+  run.setRawFont(raw_);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  p.drawGlyphRun(at, run);
+}
+
 void TListPanel::layout_rows(int prefix_length, int& row_height, int& prefix_x) {
   const QFontMetrics fm(rows_[0]->font());
   row_height = fm.height() + 3;
@@ -472,6 +519,23 @@ void TListPanel::layout_rows(int prefix_length, int& row_height, int& prefix_x) 
   QString ascii;
   for (char16_t c = 0x20; c < 0x7f; ++c) ascii += QChar(c);
   plain_height_ = fm.boundingRect(ascii).height() <= fm.height();
+  // The glyphs one after the other, where the font's own layout of the printable characters
+  // (twice over, every pair) puts them just so.
+  glyphs_.clear();
+  advances_.clear();
+  raw_ = QRawFont::fromFont(rows_[0]->font());
+  if (raw_.isValid()) {
+    const QList<quint32> g = raw_.glyphIndexesForString(ascii);
+    const QList<QPointF> a = raw_.advancesForGlyphIndexes(g, QRawFont::SeparateAdvances);
+    qreal sum = 0;
+    for (const QPointF& v : a) sum += v.x();
+    const bool all = g.size() == ascii.size() && a.size() == g.size() &&
+                     std::none_of(g.begin(), g.end(), [](quint32 i) { return i == 0; });
+    if (all && qFuzzyCompare(2 * sum, QFontMetricsF(rows_[0]->font()).horizontalAdvance(ascii + ascii))) {
+      glyphs_.assign(g.begin(), g.end());
+      for (const QPointF& v : a) advances_.push_back(v.x());
+    }
+  }
   for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i) {
     TNcdRow* r = rows_[static_cast<size_t>(i)];
     r->setGeometry(0, (row_height - 1) * i, row_width_, row_height);

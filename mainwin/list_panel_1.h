@@ -2,6 +2,8 @@
 // scroll bar scr_bar, and TVelmorListing, which holds the NC store with its listing and
 // answers what the listing asks of the main window.
 #pragma once
+#include <QPalette>
+#include <QRawFont>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -17,6 +19,8 @@
 // include ncdata/ncd_data.h before any Qt header.
 struct NCD_DATA;
 
+class QPainter;
+class QStyleOptionFrame;
 class TListPanel;
 
 // One row of the listing. It keeps the bytes it was filled with, so that the parts of a line
@@ -42,6 +46,8 @@ class TNcdRow : public TEditEx {
   // the text shown handed to the edit.
   bool painted_only() const { return painted_only_; }
   void take_text();
+  // The style option of the edit's panel.
+  void panel_option(QStyleOptionFrame* option) const { initStyleOption(option); }
 
  protected:
   bool event(QEvent* e) override;
@@ -89,6 +95,9 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   // printable ASCII that fits unmeasured, in a font whose ASCII glyphs stand within its
   // height.
   bool paints_plain(const QString& text) const { return plain_height_ && fits_unmeasured(text); }
+  // Paints a row's plain text as the edit does: its panel, then the text with the font's
+  // glyphs put one after the other (the font is fixed-pitch: no shaping moves them).
+  void paint_plain(TNcdRow* row, QPainter& p, const QString& text);
   QWidget* SCB1() const { return scb1_; }
 
   // ---- NCD_LIST_ROWS ----
@@ -125,6 +134,20 @@ class TListPanel : public QWidget, public NCD_LIST_ROWS {
   int row_width_ = 0;
   int fit_chars_ = 0;  // 0 until the rows are laid out in their font
   bool plain_height_ = false;
+  // The glyphs and advances of the printable ASCII characters in the rows' font; empty when
+  // the font's own layout of them differs from the glyphs put one after the other.
+  QRawFont raw_;
+  std::vector<quint32> glyphs_;
+  std::vector<qreal> advances_;
+  // Whether the style's panel of a row is a plain fill of its base colour, for the key it
+  // was found for (size, palette, enabled).
+  struct PanelKind {
+    QSize size;
+    QPalette palette;
+    bool enabled = false;
+    bool plain = false;
+    bool known = false;
+  } panel_kind_;
 };
 
 // The NC store and its listing in the main window, with the main window's answers to the
