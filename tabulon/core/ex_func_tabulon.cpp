@@ -150,7 +150,7 @@ std::string write_failure_reason(int code) {
   }
 }
 
-// A file name for "(VLM SOURCE ...)": CP932, a double quote of the name becomes U+201D, and
+// A file name for "(VLM SOURCE ...)" and "(VLM OUTPUT ...)": CP932, a double quote of the name becomes U+201D, and
 // its parentheses become full-width ones: velmor's comment ends at the first ")", which
 // would cut the name.
 std::string quoted_name_text(const fs::path& name) {
@@ -431,7 +431,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
                   tb_trim(view.field(TB_field::D_START_Y)) + "Z" +
                   tb_trim(view.field(TB_field::D_START_Z)) + ")");
     out.push_back("(VLM SOURCE \"" + quoted_name_text(source.filename()) + "\")");
-    if (do_copy) out.push_back("(VLM OUTPUT \"" + copy_name + "\")");
+    if (do_copy) out.push_back("(VLM OUTPUT \"" + quoted_name_text(copy_file.filename()) + "\")");
     out.insert(out.end(), ex.conv_lines.begin(), ex.conv_lines.end());
     out.push_back("%");
     auto joined = [](const std::vector<std::string>& lines) {

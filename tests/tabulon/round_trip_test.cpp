@@ -69,9 +69,9 @@ TEST(TabulonRoundTrip, MagazineThroughToolDataAndCheckToolFile) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
-// The check file names its source in a comment that velmor reads back: a name with
-// parentheses or quotes is read whole (velmor's comments end at the first ")").
-TEST(TabulonRoundTrip, TheSourceNameOfTheCheckFileIsReadBackWhole) {
+// The check file names its source and its copy in comments that velmor reads back: a name
+// with parentheses or quotes is read whole (velmor's comments end at the first ")").
+TEST(TabulonRoundTrip, TheSourceAndCopyNamesOfTheCheckFileAreReadBackWhole) {
   struct Case {
     const char8_t* file;
     // What velmor reads as the source name (CP932): loading upper-cases a line up to its
@@ -100,6 +100,10 @@ TEST(TabulonRoundTrip, TheSourceNameOfTheCheckFileIsReadBackWhole) {
     view.fields[TB_field::D_vlm_chk_dir] = path_text(dir / "chk");
     view.fields[TB_field::D_ncd_output_dir] = path_text(dir.path());
     view.checks[TB_check::D_chk_vlm_exe] = true;
+    // the program has no O word: the copy, and the check file's output name, take the
+    // source's name
+    view.checks[TB_check::chk_Onum_NCD_SAVE] = true;
+    view.fields[TB_field::D_ext] = ".NCD";
     fs::path check;
     ASSERT_TRUE(conv_NCD_file(setup, src, "M", check));
     std::string bytes;
@@ -110,5 +114,7 @@ TEST(TabulonRoundTrip, TheSourceNameOfTheCheckFileIsReadBackWhole) {
     for (int i = 0; i < d->line_count; ++i) Parse_NCD_line(*d, i);
     EXPECT_TRUE(d->comments.source_given);
     EXPECT_EQ(d->comments.source_name, c.read);
+    EXPECT_TRUE(d->comments.output_given);
+    EXPECT_EQ(d->comments.output_name, c.read.substr(0, c.read.size() - 3) + ".NCD");
   }
 }
