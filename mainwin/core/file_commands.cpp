@@ -154,7 +154,16 @@ namespace {
 bool save_through_chooser(TSession& s, TVLM_ui& ui, TVLM_file_chooser& chooser, int mode) {
   int choice = 1;
   const fs::path p = open_FILE(s, chooser, mode, &choice);
-  return !p.empty() && save_NCD_file(s, ui, p, choice == 1);
+  if (p.empty()) return false;
+  // Another file of the chosen name (not the program's own) is replaced only when asked.
+  std::error_code ec;
+  const bool own = !s.file.path.empty() && fs::equivalent(p, s.file.path, ec);
+  if (!own && fs::exists(p, ec) &&
+      plat::message_box("同名のファイルが既にありますが上書きしますか？", "Exists same file name",
+                        plat::MB_OKCANCEL | plat::MB_ICONINFORMATION | plat::MB_DEFBUTTON2 |
+                            plat::MB_SYSTEMMODAL) != plat::IDOK)
+    return false;
+  return save_NCD_file(s, ui, p, choice == 1);
 }
 
 }  // namespace

@@ -341,6 +341,33 @@ TEST(UserWork, TheToolFileSavedIsTheOneReadWhateverTheCaseOfItsName) {
   EXPECT_EQ(testing_support::read_file(dir / "P.NST"), tools);
 }
 
+// 名前を付けて保存 (or a save whose name is changed in the chooser) onto another program's
+// file asks before replacing it; Cancel keeps that file, OK writes over it.
+TEST(UserWork, SavingAsAnotherExistingProgramAsksFirst) {
+  testing_support::TempDir dir;
+  const std::string a = "O1\r\nG90G0X0Y0\r\nM30\r\n", other = "O2\r\nG0X5.\r\nM30\r\n";
+  testing_support::write_file(dir / "A.NC", a);
+  testing_support::write_file(dir / "B.NC", other);
+  VelmorWindow v(dir / "A.NC");
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Cancel));
+  save_through_chooser(v, [&] { ASSERT_TRUE(v.menu_item("File1", "SaveAs1")); }, "B.NC", false);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("同名のファイルが既にありますが上書きしますか？"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_EQ(testing_support::read_file(dir / "B.NC"), other);
+  EXPECT_EQ(v.s().file.path, dir / "A.NC");
+
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, "B.NC", false);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(testing_support::read_file(dir / "B.NC"), a);
+  EXPECT_EQ(v.s().file.path, dir / "B.NC");
+  // Over the program's own file: no question.
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
 namespace {
 
 // Answers the next file dialog with `file`.
