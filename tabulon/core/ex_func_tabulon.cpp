@@ -285,6 +285,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   const std::string source_name = path_text(source.filename());
   // the files of the lines, by their first line
   std::vector<std::pair<std::size_t, std::string>> parts{{0, source_name}};
+  const std::size_t source_lines = lines.size();
   for (const auto& f : def.add_ncd) {
     const std::string path = full_path_base(f, def.folder);
     std::vector<std::string> more;
@@ -326,7 +327,9 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   std::uint32_t polled = plat::tick_ms();
   try {
     for (; i < count; ++i) {
-      if (ex.o_num.empty()) ex.o_num = block_o_number(lines[i]);
+      // The copy is the dropped file: its name comes from that program's own lines, not
+      // from an added file's (a subprogram's number would go to the main program).
+      if (ex.o_num.empty() && i < source_lines) ex.o_num = block_o_number(lines[i]);
       if (i % 1000 == 0 || plat::tick_ms() - polled >= kPollMs) {
         polled = plat::tick_ms();
         view.set_caption("読込 : " + source_name + " " + "( " + std::to_string(i) + " / " +

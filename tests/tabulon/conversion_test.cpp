@@ -216,6 +216,24 @@ TEST_F(ConversionTest, WritesTheCheckFilesAndTheCopy) {
   EXPECT_EQ(files("chk"), (std::vector<std::string>{"SAMPLE_VLM.NCD", "SAMPLE_VLM.nst"}));
 }
 
+// The O-number copy is the dropped file: it is named after that program's O word, never
+// after one of a file the definition adds (its subprograms), which would give the main
+// program a subprogram's number.
+TEST_F(ConversionTest, TheCopyIsNamedAfterTheDroppedProgramOnly) {
+  write_definition("#TB test-2 用\r\n#EXT .NCD\r\n#TB-ADD-NCD sub.nc\r\n#TB-END\r\n");
+  write_file(dir / "0_TB_datas" / "sub.nc", "O9000\r\nG01X1.\r\nM99\r\n");
+  write_file(dir / "MAIN.nc", "G0X1\r\nM98P9000\r\nM30\r\n");
+  ASSERT_TRUE(load());
+  ASSERT_TRUE(convert(dir / "MAIN.nc"));
+  EXPECT_EQ(files("out"), std::vector<std::string>{"MAIN.NCD"});
+  EXPECT_EQ(read_file(dir / "out" / "MAIN.NCD"), "G0X1\r\nM98P9000\r\nM30\r\n");
+  EXPECT_TRUE(view.logged("O番号が見つからないため、ファイル名でコピーします。"));
+  EXPECT_EQ(view.fields[TB_field::D_O_num], "");
+  // the check file holds the subprogram all the same
+  EXPECT_NE(read_file(dir / "chk" / "MAIN_VLM.NCD").find("O9000\r\nG01X1.\r\nM99\r\n"),
+            std::string::npos);
+}
+
 TEST_F(ConversionTest, SwitchesNamesAndFolders) {
   ASSERT_TRUE(load());
   // without an O-number the copy is named after the source; the desktop stands in for
