@@ -247,21 +247,45 @@ inline void put_point(TGRID_POINT& p, float z, float nz, float bottom, std::uint
   }
 }
 
+// A point that a walk passes over: below `skip` (no tool surface reaches it) or at the
+// bottom of the work.
+inline bool passed_over(const TGRID_POINT& p, float skip) {
+  return p.z < skip || p.mark == GRID_MARK_BOTTOM;
+}
+
+// The depth of a cut from z to nz, as a float in fd; false when it is below 0.001 and the
+// point stays as it is.
+inline bool cut_depth(float z, float nz, float& fd) {
+  const double depth = static_cast<double>(z) - nz;
+  if (!(depth >= 0.001)) return false;
+  fd = static_cast<float>(depth);
+  return true;
+}
+
+// The test of the piece passes for a point p that the tool's surface passes at height h
+// (HUGE_VAL: none): true when it is cut, with its height z, its new height nz and the depth.
+inline bool point_cut(const TGRID_POINT& p, float skip, double h, float& z, float& nz,
+                      float& fd) {
+  z = p.z;
+  if (passed_over(p, skip) || !(std::isfinite(h) && h < z)) return false;
+  nz = static_cast<float>(h);
+  return cut_depth(z, nz, fd);
+}
+
 // Lowers one point to c.new_z with its flags, colour and mark; false when the depth is
 // below 0.001 and nothing changed. The work's bottom stops the cut, and a point that lies
 // below it already (a work-data file may hold such heights) keeps its height: a cut never
 // raises a point, so the tile bounds stay above every point of their tiles.
 inline bool lower_point(const CutRules& r, TGRID_POINT& p, const TCUT_POINT_INFO& c,
                         CutAcc& acc) {
-  const double depth = static_cast<double>(p.z) - c.new_z;
-  if (!(depth >= 0.001)) return false;
+  float fdepth;
+  if (!cut_depth(p.z, c.new_z, fdepth)) return false;
   const int sec = c.section;
   std::uint16_t f = c.flags;
   if (r.clear_centre) f &= static_cast<std::uint16_t>(~CUT_FLAG_NO_EDGE);
   const int kind = c.kind;
   if (r.side == 1 && kind != 1 && kind != 2 && kind != 9 && kind != 14) f |= CUT_FLAG_SIDE;
   if (r.side == 2 && kind != 8 && kind != 13 && kind != 18) f |= CUT_FLAG_SIDE;
-  const float fdepth = static_cast<float>(depth);
   if (r.edge[sec]) {
     if (r.travel && static_cast<double>(c.old_z) - c.tip_z > r.edge_limit) {
       f |= CUT_FLAG_EDGE_SHORT;
@@ -338,14 +362,8 @@ inline bool lower_piece_t(const CutRules& r, TGRID_POINT* pts, int count, const 
   bool lowered = false;
   for (int i = 0; i < count; ++i) {
     TGRID_POINT& p = pts[i];
-    const float z = p.z;
-    if (z < skip || p.mark == GRID_MARK_BOTTOM) continue;
-    const double h = pp.h[i];
-    if (!(std::isfinite(h) && h < z)) continue;
-    const float nz = static_cast<float>(h);
-    const double depth = static_cast<double>(z) - nz;
-    if (!(depth >= 0.001)) continue;
-    const float fd = static_cast<float>(depth);
+    float z, nz, fd;
+    if (!point_cut(p, skip, pp.h[i], z, nz, fd)) continue;
     std::uint16_t f = static_cast<std::uint16_t>((pp.centre[i] & centre_keep) | add |
                                                  (((side_cases >> pp.kase[i]) & 1u) << 5));
     if constexpr (Edge) {
@@ -486,14 +504,8 @@ inline bool lower_piece_uniform_t(const CutRules& r, TGRID_POINT* pts, int count
 #endif
   for (; i < count; ++i) {
     TGRID_POINT& p = pts[i];
-    const float z = p.z;
-    if (z < skip || p.mark == GRID_MARK_BOTTOM) continue;
-    const double h = hs[i];
-    if (!(std::isfinite(h) && h < z)) continue;
-    const float nz = static_cast<float>(h);
-    const double depth = static_cast<double>(z) - nz;
-    if (!(depth >= 0.001)) continue;
-    const float fd = static_cast<float>(depth);
+    float z, nz, fd;
+    if (!point_cut(p, skip, hs[i], z, nz, fd)) continue;
     if (fd > max_depth) max_depth = fd;
     sum += fd;
     lowered = true;
@@ -633,8 +645,7 @@ void walk(Tmat& m, TWORK_DATA& w, double lowest, Rows&& rows, Visit&& visit) {
           } else {
             for (int ix = x0; ix <= x1; ++ix) {
               TGRID_POINT& p = row[ix];
-              if (p.z < skip) continue;
-              if (p.mark == GRID_MARK_BOTTOM) continue;
+              if (passed_over(p, skip)) continue;
               lowered |= vis(ix, Y, p, rl, acc);
             }
           }
