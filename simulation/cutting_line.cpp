@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simulation/cutting_heights.h"
 #include "simulation/cutting_sim.h"
 #include "simulation/cutting_walk.h"
 
@@ -8,185 +9,16 @@ namespace {
 
 inline double sq(double v) { return v * v; }
 
-#ifdef __SSE2__
-// Two points at a time: the same operations on each as the scalar code, so the same values.
-inline __m128d splat(double v) { return _mm_set1_pd(v); }
-// Two lattice X values (floats) as doubles.
-inline __m128d load_x2(const float* p) {
-  return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
-}
-// Safe_Sqrt of both: the maximum takes the second operand for -0 and NaN.
-inline __m128d safe_sqrt2(__m128d v) { return _mm_sqrt_pd(_mm_max_pd(v, _mm_setzero_pd())); }
-// a where the mask is set, else b.
-inline __m128d pick2(__m128d mask, __m128d a, __m128d b) {
-  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-}
-#endif
-
-#if defined(__SSE2__) && defined(__GNUC__) && defined(__x86_64__)
-#define CUT_QUADS 1
-#include <immintrin.h>
-// Four points at a time where the processor has AVX (asked once, at run time): the same
-// operations on each point as the scalar code, without fused multiply-adds, so the same
-// values. For the oblique walk of a lone flat or ball end off the X axis, whose square
-// roots are most of its work.
-struct QuadIn {
-  const float* xs;
-  double ax, cs, sn, ysn, ycs, L, k, z0, AR2, FR2, BR2, s, dz;
-  bool skip;
-  double q_row = 0, root_row = 0;  // along X: the row's distance across squared, its root
-};
-
-bool has_avx() {
+// Whether the cut works out heights four points at a time: where the processor has AVX
+// (asked once), unless m says not to.
+bool use_avx([[maybe_unused]] const Tmat& m) {
+#ifdef CUT_HEIGHTS
   static const bool avx = __builtin_cpu_supports("avx");
-  return avx;
-}
-
-// What the four-point loops share: the broadcast values, and u, v of the move frame.
-struct Quad {
-  __m256d ax, cs, sn, ysn, ycs, L, zero, huge, AR2, FR2, BR2, k, z0, skip;
-};
-#define CUT_AVX __attribute__((target("avx"), always_inline)) inline
-CUT_AVX Quad quad_of(const QuadIn& in) {
-  Quad c;
-  c.ax = _mm256_set1_pd(in.ax);
-  c.cs = _mm256_set1_pd(in.cs);
-  c.sn = _mm256_set1_pd(in.sn);
-  c.ysn = _mm256_set1_pd(in.ysn);
-  c.ycs = _mm256_set1_pd(in.ycs);
-  c.L = _mm256_set1_pd(in.L);
-  c.zero = _mm256_setzero_pd();
-  c.huge = _mm256_set1_pd(HUGE_VAL);
-  c.AR2 = _mm256_set1_pd(in.AR2);
-  c.FR2 = _mm256_set1_pd(in.FR2);
-  c.BR2 = _mm256_set1_pd(in.BR2);
-  c.k = _mm256_set1_pd(in.k);
-  c.z0 = _mm256_set1_pd(in.z0);
-  c.skip = in.skip ? _mm256_cmp_pd(c.zero, c.zero, _CMP_EQ_OQ) : c.zero;
-  return c;
-}
-// X relative to the start of the move, and u along the track, of the four points from p.
-CUT_AVX __m256d along4(const Quad& c, const float* p, __m256d& X) {
-  X = _mm256_sub_pd(_mm256_cvtps_pd(_mm_loadu_ps(p)), c.ax);
-  return _mm256_sub_pd(_mm256_mul_pd(X, c.cs), c.ysn);
-}
-// v across the track.
-CUT_AVX __m256d across4(const Quad& c, __m256d X) {
-  return _mm256_add_pd(c.ycs, _mm256_mul_pd(X, c.sn));
-}
-// u, and q = v v and d2 = u u + q, of the four points from p.
-CUT_AVX __m256d frame4(const Quad& c, const float* p, __m256d& q, __m256d& d2) {
-  __m256d X;
-  const __m256d u = along4(c, p, X), v = across4(c, X);
-  q = _mm256_mul_pd(v, v);
-  d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
-  return u;
-}
-
-__attribute__((target("avx"))) inline __m256d safe_sqrt4(__m256d v) {
-  return _mm256_sqrt_pd(_mm256_max_pd(v, _mm256_setzero_pd()));
-}
-__attribute__((target("avx"))) inline __m256d pick4(__m256d mask, __m256d a, __m256d b) {
-  return _mm256_or_pd(_mm256_and_pd(mask, a), _mm256_andnot_pd(mask, b));
-}
-
-// The heights of a flat end's points x0.. (see ObliqueVisit::pairs_t); returns how many.
-template <bool AlongX>
-__attribute__((target("avx"))) int flat_quads(const QuadIn& in, int x0, int count, double* h) {
-  const Quad c = quad_of(in);
-  const __m256d zero = c.zero, huge = c.huge, L = c.L, AR2 = c.AR2, FR2 = c.FR2, k = c.k;
-  const __m256d z0 = c.z0, stand = in.skip ? huge : z0;
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m256d X;
-    const __m256d u = along4(c, in.xs + x0 + i, X);
-    __m256d q = _mm256_set1_pd(in.q_row), root = _mm256_set1_pd(in.root_row);
-    if constexpr (!AlongX) {
-      const __m256d v = across4(c, X);
-      q = _mm256_mul_pd(v, v);
-      root = safe_sqrt4(_mm256_sub_pd(FR2, q));
-    }
-    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(u, u), q);
-    const __m256d side = _mm256_cmp_pd(u, zero, _CMP_GT_OS);
-    const __m256d end = _mm256_cmp_pd(u, L, _CMP_NLT_US);
-    const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
-    const __m256d dist = pick4(side, pick4(end, e2, q), d2);
-    const __m256d covered = _mm256_cmp_pd(AR2, dist, _CMP_NLT_US);
-    const __m256d ride = _mm256_and_pd(side, _mm256_cmp_pd(d2, FR2, _CMP_GT_OS));
-    const __m256d h_ride = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(u, root), k), z0);
-    _mm256_storeu_pd(h + i, pick4(covered, pick4(ride, h_ride, stand), huge));
-  }
-  return i;
-}
-
-// The heights of a lone flat or ball end's points x0.. on a level move (see
-// LevelPiece::piece); returns how many.
-template <int T>
-__attribute__((target("avx"))) int level_quads(const QuadIn& in, int x0, int count, double* h) {
-  const Quad c = quad_of(in);
-  const __m256d zero = c.zero, huge = c.huge, L = c.L, AR2 = c.AR2, FR2 = c.FR2;
-  const __m256d BR2 = c.BR2, z0 = c.z0, skip = c.skip;
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m256d q, d2;
-    const __m256d u = frame4(c, in.xs + x0 + i, q, d2);
-    const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
-    const __m256d dist = pick4(_mm256_cmp_pd(u, zero, _CMP_LE_OS), d2,
-                               pick4(_mm256_cmp_pd(u, L, _CMP_LT_OS), q, e2));
-    __m256d skipped = _mm256_cmp_pd(u, zero, _CMP_NGT_US);
-    if constexpr (T == TPM_FLAT)
-      skipped = _mm256_or_pd(skipped, _mm256_cmp_pd(d2, FR2, _CMP_LT_OS));
-    skipped = _mm256_and_pd(skipped, skip);
-    const __m256d covered = _mm256_andnot_pd(skipped, _mm256_cmp_pd(AR2, dist, _CMP_NLT_US));
-    __m256d hv = z0;
-    if constexpr (T == TPM_BALL) hv = _mm256_sub_pd(z0, safe_sqrt4(_mm256_sub_pd(BR2, dist)));
-    _mm256_storeu_pd(h + i, pick4(covered, hv, huge));
-  }
-  return i;
-}
-
-// The same for a ball end.
-__attribute__((target("avx"))) int ball_quads(const QuadIn& in, int x0, int count, double* h) {
-  const Quad c = quad_of(in);
-  const __m256d zero = c.zero, huge = c.huge, L = c.L, AR2 = c.AR2, BR2 = c.BR2, k = c.k;
-  const __m256d z0br = c.z0, skip = c.skip;
-  const __m256d s = _mm256_set1_pd(in.s), dz = _mm256_set1_pd(in.dz);
-  int i = 0;
-  for (; i + 4 <= count; i += 4) {
-    __m256d q, d2;
-    const __m256d u = frame4(c, in.xs + x0 + i, q, d2);
-    const __m256d w = _mm256_mul_pd(safe_sqrt4(_mm256_sub_pd(BR2, q)), s);
-    const __m256d r2 =
-        safe_sqrt4(_mm256_sub_pd(_mm256_sub_pd(BR2, _mm256_mul_pd(w, w)), q));
-    const __m256d side = _mm256_cmp_pd(u, zero, _CMP_GT_OS);
-    const __m256d end = _mm256_cmp_pd(u, L, _CMP_NLT_US);
-    const __m256d ul = _mm256_sub_pd(u, L), e2 = _mm256_add_pd(_mm256_mul_pd(ul, ul), q);
-    const __m256d dist = pick4(end, e2, q);
-    const __m256d cov = _mm256_and_pd(side, _mm256_cmp_pd(AR2, dist, _CMP_NLT_US));
-    const __m256d past = _mm256_and_pd(cov, _mm256_cmp_pd(u, w, _CMP_GT_OS));
-    __m256d hv =
-        _mm256_add_pd(_mm256_sub_pd(z0br, r2), _mm256_mul_pd(_mm256_sub_pd(u, w), k));
-    const __m256d beyond =
-        _mm256_and_pd(past, _mm256_and_pd(end, _mm256_cmp_pd(ul, w, _CMP_GT_OS)));
-    if (_mm256_movemask_pd(beyond)) {
-      const __m256d h13 =
-          _mm256_add_pd(_mm256_sub_pd(z0br, safe_sqrt4(_mm256_sub_pd(BR2, e2))), dz);
-      hv = pick4(beyond, h13, hv);
-    }
-    hv = pick4(past, hv, huge);
-    const __m256d at_a = _mm256_andnot_pd(
-        skip, _mm256_or_pd(_mm256_andnot_pd(past, cov),
-                           _mm256_andnot_pd(side, _mm256_cmp_pd(AR2, d2, _CMP_NLT_US))));
-    if (_mm256_movemask_pd(at_a)) {
-      const __m256d h9 = _mm256_sub_pd(z0br, safe_sqrt4(_mm256_sub_pd(BR2, d2)));
-      hv = pick4(at_a, h9, hv);
-    }
-    _mm256_storeu_pd(h + i, hv);
-  }
-  return i;
-}
-#undef CUT_AVX
+  return avx && !m.cut_no_avx;
+#else
+  return false;
 #endif
+}
 
 // Per-sweep constants of a linear move.
 struct Move {
@@ -436,11 +268,36 @@ inline bool oblique_height(const S& t, const Move& mv, double u, double q, doubl
   return true;
 }
 
+// The fast walk's rows of a linear move: the points within the tool's radius (widened by
+// margin) of the track. (Taken inline into each walk, as a function of its own would be
+// shared by all of them.)
+inline auto swept_rows(const Tmat& m, const TWORK_DATA& w, const Move& mv, double margin) {
+  const double bx = mv.ax + m.dx, by = mv.ay + m.dy, R = m.cut_r + margin;
+  return [&m, &w, ax = mv.ax, ay = mv.ay, bx, by, R](int, double y, int* lo, int* hi)
+             __attribute__((always_inline)) {
+    double xl, xr;
+    if (!cutwalk::capsule_row(y, ax, ay, bx, by, R, xl, xr)) return 0;
+    return cutwalk::span_of(w, m.box, xl, xr, lo[0], hi[0]) ? 1 : 0;
+  };
+}
+
 // Flag 2: a cut by section 0 inside the centre radius of the axis path.
 inline std::uint16_t centre_flag(const cutwalk::SecGeom& t0, int sec, double d2, double zone_d2) {
   if (sec != 0) return 0;
   return (d2 < t0.centre_r2 || zone_d2 < t0.centre_r2) ? CUT_FLAG_NO_EDGE : 0;
 }
+
+#ifdef CUT_HEIGHTS
+// What the height kernels take of a lone flat or ball end on the row at Y (relative to the
+// start of the move).
+inline cutwalk::HeightsIn heights_in(const Move& mv, const cutwalk::SecGeom& t, const float* xs,
+                                     double Y) {
+  const double z0 = t.ref_z + mv.az;
+  return {xs, mv.ax, mv.cs, mv.sn, Y * mv.sn, Y * mv.cs, mv.L, mv.k,
+          t.type == TPM_FLAT ? z0 : z0 + t.BR, t.AR2, t.FR2, t.BR2, t.slope_sin, mv.dz,
+          mv.skip};
+}
+#endif
 
 // The level walk's lone flat or ball end: the heights of a whole piece of a row are worked
 // out before it is cut (the ball's roots overlap), with the general point test's values and
@@ -450,6 +307,7 @@ struct LevelPiece {
   Move mv;
   cutwalk::SecGeom t;
   const float* xs;
+  bool avx;  // the heights four points at a time
   double root[WORK_TILE];
   bool miss[WORK_TILE];
   cutwalk::PiecePoints pp;
@@ -473,38 +331,11 @@ struct LevelPiece {
     const float tip = static_cast<float>(mv.az);
     const bool skip_flat = mv.skip && T == TPM_FLAT;
     int i = 0;
-#ifdef CUT_QUADS
+#ifdef CUT_HEIGHTS
     if constexpr (!Full) {
-      if (has_avx()) {
-        const QuadIn in{xs,   mv.ax, mv.cs, mv.sn,          Y * mv.sn, Y * mv.cs, mv.L,
-                        mv.k, T == TPM_FLAT ? z0 : z0 + t.BR, t.AR2,     t.FR2,     t.BR2,
-                        t.slope_sin, mv.dz, mv.skip};
-        i = level_quads<T>(in, x0, count, pp.h);
-      }
-    }
-#endif
-#ifdef __SSE2__
-    if constexpr (!Full) {
-      const __m128d ax = splat(mv.ax), cs = splat(mv.cs), sn = splat(mv.sn);
-      const __m128d ysn = splat(Y * mv.sn), ycs = splat(Y * mv.cs), L = splat(mv.L);
-      const __m128d zero = _mm_setzero_pd(), huge = splat(HUGE_VAL), AR2 = splat(t.AR2);
-      const __m128d BR2 = splat(t.BR2), FR2 = splat(t.FR2), z0v = splat(z0);
-      const __m128d z0br = splat(z0 + t.BR);
-      const __m128d skip = mv.skip ? _mm_cmpeq_pd(zero, zero) : zero;
-      for (; i + 2 <= count; i += 2) {
-        const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
-        const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
-        const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
-        const __m128d q = _mm_mul_pd(v, v), d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
-        const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
-        const __m128d dist = pick2(_mm_cmple_pd(u, zero), d2, pick2(_mm_cmplt_pd(u, L), q, e2));
-        __m128d skipped = _mm_cmpngt_pd(u, zero);
-        if constexpr (T == TPM_FLAT) skipped = _mm_or_pd(skipped, _mm_cmplt_pd(d2, FR2));
-        skipped = _mm_and_pd(skipped, skip);
-        const __m128d covered = _mm_andnot_pd(skipped, _mm_cmpnlt_pd(AR2, dist));
-        const __m128d h = T == TPM_BALL ? _mm_sub_pd(z0br, safe_sqrt2(_mm_sub_pd(BR2, dist))) : z0v;
-        _mm_storeu_pd(pp.h + i, pick2(covered, h, huge));
-      }
+      const cutwalk::HeightsIn in = heights_in(mv, t, xs, Y);
+      if (avx) i = cutwalk::level_heights_avx<T>(in, x0, count, pp.h);
+      i = cutwalk::level_heights<cutwalk::Sse2, T>(in, x0, i, count, pp.h);
     }
 #endif
     const int first = i;  // the points the pairs left
@@ -545,19 +376,15 @@ void level_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double lowes
   cutwalk::SecGeom g[TOOL_SHAPE_MAX];
   cutwalk::copy_sections(m, n, g);
   const float* const xs = w.xs.data();
-  const double bx = mv.ax + m.dx, by = mv.ay + m.dy, R = m.cut_r + margin;
   const cutwalk::SecGeom& t0 = g[0];
   const bool skip_flat = mv.skip && t0.type == TPM_FLAT;
-  const auto rows = [&](int, double y, int* lo, int* hi) {
-    double xl, xr;
-    if (!cutwalk::capsule_row(y, mv.ax, mv.ay, bx, by, R, xl, xr)) return 0;
-    return cutwalk::span_of(w, m.box, xl, xr, lo[0], hi[0]) ? 1 : 0;
-  };
+  const auto rows = swept_rows(m, w, mv, margin);
   if constexpr (T == TPM_FLAT || T == TPM_BALL) {
     LevelPiece<T> piece;
     piece.mv = mv;
     piece.t = t0;
     piece.xs = xs;
+    piece.avx = use_avx(m);
     return cutwalk::walk(m, w, lowest, rows, piece);
   }
   // The point test keeps its own copies (captured by value): the grid stores cannot touch
@@ -607,6 +434,7 @@ struct ObliqueVisit {
   cutwalk::SecGeom g[TOOL_SHAPE_MAX];
   const float* xs;
   int n;
+  bool avx;  // the heights four points at a time
   // Per point of the piece: u, q and d2 of the move frame, then the height (HUGE_VAL: none),
   // the tip height, the case and the centre flag.
   double us[WORK_TILE], qs[WORK_TILE], d2s[WORK_TILE], root[WORK_TILE], root2[WORK_TILE];
@@ -636,8 +464,8 @@ struct ObliqueVisit {
     if (done < count) scalar<Full>(x0 + done, count - done, Yrow, done);
   }
 
-#ifdef __SSE2__
-  // The heights of the pairs of points of a piece, two at a time; returns how many were done.
+#ifdef CUT_HEIGHTS
+  // The heights of the points of a piece, several at a time; returns how many were done.
   int pairs(int x0, int count, double Yrow)
     requires kAhead
   {
@@ -650,95 +478,12 @@ struct ObliqueVisit {
   int pairs_t(int x0, int count, double Yrow)
     requires kAhead
   {
-    const cutwalk::SecGeom& t = g[0];
-    const double Y = Yrow - mv.ay;
-    const double z0 = t.ref_z + mv.az;
-    const __m128d ax = splat(mv.ax), cs = splat(mv.cs), sn = splat(mv.sn);
-    const __m128d ysn = splat(Y * mv.sn), ycs = splat(Y * mv.cs), L = splat(mv.L);
-    const __m128d zero = _mm_setzero_pd(), huge = splat(HUGE_VAL), AR2 = splat(t.AR2);
-    const __m128d k = splat(mv.k);
-    // Along X: v = Y cos + X 0, which is Y cos or a zero of either sign, squared alike.
-    const __m128d q_row = _mm_mul_pd(ycs, ycs);
+    const cutwalk::HeightsIn in = heights_in(mv, g[0], xs, Yrow - mv.ay);
     int i = 0;
-#ifdef CUT_QUADS
-    if ((!AlongX || T == TPM_FLAT) && has_avx()) {
-      QuadIn in{xs,   mv.ax, mv.cs, mv.sn,          Y * mv.sn, Y * mv.cs, mv.L,
-                mv.k, T == TPM_FLAT ? z0 : z0 + t.BR, t.AR2,     t.FR2,     t.BR2,
-                t.slope_sin, mv.dz, mv.skip};
-      in.q_row = in.ycs * in.ycs;
-      in.root_row = Safe_Sqrt(t.FR2 - in.q_row);
-      if constexpr (T == TPM_FLAT)
-        i = flat_quads<AlongX>(in, x0, count, pp.h);
-      else
-        i = ball_quads(in, x0, count, pp.h);
-    }
-#endif
-    if constexpr (T == TPM_FLAT) {
-      const __m128d FR2 = splat(t.FR2), z0v = splat(z0);
-      const __m128d root_row = safe_sqrt2(_mm_sub_pd(FR2, q_row));
-      // Standing at the start of the move, unless the start is skipped.
-      const __m128d stand = mv.skip ? huge : z0v;
-      for (; i + 2 <= count; i += 2) {
-        const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
-        const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
-        __m128d q = q_row, root = root_row;
-        if constexpr (!AlongX) {
-          const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
-          q = _mm_mul_pd(v, v);
-          root = safe_sqrt2(_mm_sub_pd(FR2, q));
-        }
-        const __m128d d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
-        const __m128d side = _mm_cmpgt_pd(u, zero), end = _mm_cmpnlt_pd(u, L);
-        const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
-        const __m128d dist = pick2(side, pick2(end, e2, q), d2);
-        const __m128d covered = _mm_cmpnlt_pd(AR2, dist);
-        const __m128d ride = _mm_and_pd(side, _mm_cmpgt_pd(d2, FR2));
-        const __m128d h_ride = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(u, root), k), z0v);
-        _mm_storeu_pd(pp.h + i, pick2(covered, pick2(ride, h_ride, stand), huge));
-      }
-      return i;
-    }
-    const __m128d BR2 = splat(t.BR2), s = splat(t.slope_sin), z0br = splat(z0 + t.BR);
-    const __m128d dz = splat(mv.dz), skip = mv.skip ? _mm_cmpeq_pd(zero, zero) : zero;
-    const __m128d w_row = _mm_mul_pd(safe_sqrt2(_mm_sub_pd(BR2, q_row)), s);
-    const __m128d r2_row =
-        safe_sqrt2(_mm_sub_pd(_mm_sub_pd(BR2, _mm_mul_pd(w_row, w_row)), q_row));
-    for (; i + 2 <= count; i += 2) {
-      const __m128d X = _mm_sub_pd(load_x2(xs + x0 + i), ax);
-      const __m128d u = _mm_sub_pd(_mm_mul_pd(X, cs), ysn);
-      __m128d q = q_row, w = w_row, r2 = r2_row;
-      if constexpr (!AlongX) {
-        const __m128d v = _mm_add_pd(ycs, _mm_mul_pd(X, sn));
-        q = _mm_mul_pd(v, v);
-        w = _mm_mul_pd(safe_sqrt2(_mm_sub_pd(BR2, q)), s);
-        r2 = safe_sqrt2(_mm_sub_pd(_mm_sub_pd(BR2, _mm_mul_pd(w, w)), q));
-      }
-      const __m128d d2 = _mm_add_pd(_mm_mul_pd(u, u), q);
-      const __m128d side = _mm_cmpgt_pd(u, zero), end = _mm_cmpnlt_pd(u, L);
-      const __m128d ul = _mm_sub_pd(u, L), e2 = _mm_add_pd(_mm_mul_pd(ul, ul), q);
-      const __m128d dist = pick2(end, e2, q);
-      const __m128d cov = _mm_and_pd(side, _mm_cmpnlt_pd(AR2, dist));
-      const __m128d past = _mm_and_pd(cov, _mm_cmpgt_pd(u, w));
-      // Riding up the move (case 12), or past its upper end the sphere standing there (13).
-      __m128d h = _mm_add_pd(_mm_sub_pd(z0br, r2), _mm_mul_pd(_mm_sub_pd(u, w), k));
-      const __m128d beyond = _mm_and_pd(past, _mm_and_pd(end, _mm_cmpgt_pd(ul, w)));
-      if (_mm_movemask_pd(beyond)) {
-        const __m128d h13 = _mm_add_pd(_mm_sub_pd(z0br, safe_sqrt2(_mm_sub_pd(BR2, e2))), dz);
-        h = pick2(beyond, h13, h);
-      }
-      h = pick2(past, h, huge);
-      // The sphere of the tool standing at the start (case 9): on the side before the
-      // contact offset, and in the start zone.
-      const __m128d at_a = _mm_andnot_pd(
-          skip, _mm_or_pd(_mm_andnot_pd(past, cov),
-                          _mm_andnot_pd(side, _mm_cmpnlt_pd(AR2, d2))));
-      if (_mm_movemask_pd(at_a)) {
-        const __m128d h9 = _mm_sub_pd(z0br, safe_sqrt2(_mm_sub_pd(BR2, d2)));
-        h = pick2(at_a, h9, h);
-      }
-      _mm_storeu_pd(pp.h + i, h);
-    }
-    return i;
+    // (a ball along X takes its roots once per row: four points at a time gain nothing)
+    if ((!AlongX || T == TPM_FLAT) && avx)
+      i = cutwalk::oblique_heights_avx<T, AlongX>(in, x0, count, pp.h);
+    return cutwalk::oblique_heights<cutwalk::Sse2, T, AlongX>(in, x0, i, count, pp.h);
   }
 #else
   int pairs(int, int, double) { return 0; }
@@ -898,12 +643,8 @@ void oblique_walk_t(Tmat& m, TWORK_DATA& w, int n, const Move& mv_in, double low
   cutwalk::copy_sections(m, n, visit.g);
   visit.xs = w.xs.data();
   visit.n = n;
-  const double bx = mv.ax + m.dx, by = mv.ay + m.dy, R = m.cut_r + margin;
-  const auto rows = [&](int, double y, int* lo, int* hi) {
-    double xl, xr;
-    if (!cutwalk::capsule_row(y, mv.ax, mv.ay, bx, by, R, xl, xr)) return 0;
-    return cutwalk::span_of(w, m.box, xl, xr, lo[0], hi[0]) ? 1 : 0;
-  };
+  visit.avx = use_avx(m);
+  const auto rows = swept_rows(m, w, mv, margin);
   cutwalk::walk(m, w, lowest, rows, visit);
 }
 

@@ -210,6 +210,9 @@ struct Tmat {
   // 1: walk the whole index box of every cut instead of the swept area only (the reference
   // that the fast walk must equal; tests and benchmarks).
   std::uint8_t cut_walk_plain = 0;
+  // 1: the fast walk works out its heights without AVX where the processor has it, as it
+  // does where it has not (tests).
+  std::uint8_t cut_no_avx = 0;
   // Threads of a large sweep: 0 as many as the machine has, 1 only the calling thread.
   std::int32_t cut_threads = 0;
   // -- picked cell

@@ -171,18 +171,21 @@ std::vector<RandomMove> random_moves(std::mt19937& rng, int count) {
 }
 
 TEST(Cutting, FastWalkEqualsPlainWalk) {
+  // The fast walk as the processor takes it (with AVX where it has it) and without AVX.
   std::mt19937 rng(7);
   for (const auto& shape : all_shapes()) {
-    auto fast = new_mat(), plain = new_mat();
+    auto fast = new_mat(), no_avx = new_mat(), plain = new_mat();
+    no_avx->cut_no_avx = 1;
     plain->cut_walk_plain = 1;
-    for (Tmat* m : {fast.get(), plain.get()}) {
+    const Tmat* const fasts[] = {fast.get(), no_avx.get()};
+    for (Tmat* m : {fast.get(), no_avx.get(), plain.get()}) {
       add_work(*m, 0, 200, 160, {0, 0, -4}, {20, 16, 0});
       add_work(*m, 1, 37, 41, {5, 2, -2}, {15, 13, 0.2f});
       set_tool(*m, shape);
     }
     const auto moves = random_moves(rng, 30);
     for (std::size_t i = 0; i < moves.size(); ++i) {
-      for (Tmat* m : {fast.get(), plain.get()}) {
+      for (Tmat* m : {fast.get(), no_avx.get(), plain.get()}) {
         // With and without the side check, and an edge long enough or not.
         m->tpm[0].oblique_restricted = i % 4 < 2 ? 1 : 0;
         m->tpm[0].tool_edge_len = i % 2 ? 10.0f : 1.5f;
@@ -199,18 +202,22 @@ TEST(Cutting, FastWalkEqualsPlainWalk) {
         if (i == 22) CHANGE_WORK_to_ZIGU_MODE(*m, 1);
         if (i == 26) REMAKE_FOR_WORK_MATRIX(*m, 1);
       }
-      ASSERT_EQ(fast->tpm[0].cut_flags, plain->tpm[0].cut_flags) << i;
-      ASSERT_EQ(fast->tpm[0].removed_depth_sum, plain->tpm[0].removed_depth_sum) << i;
+      for (const Tmat* f : fasts) {
+        ASSERT_EQ(f->tpm[0].cut_flags, plain->tpm[0].cut_flags) << i;
+        ASSERT_EQ(f->tpm[0].removed_depth_sum, plain->tpm[0].removed_depth_sum) << i;
+      }
     }
-    for (int wk = 0; wk < 2; ++wk) {
-      const auto& a = fast->works[wk].grid;
-      const auto& b = plain->works[wk].grid;
-      ASSERT_EQ(a.size(), b.size());
-      ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TGRID_POINT)), 0)
-          << "shape type " << shape[0].type;
+    for (const Tmat* f : fasts) {
+      for (int wk = 0; wk < 2; ++wk) {
+        const auto& a = f->works[wk].grid;
+        const auto& b = plain->works[wk].grid;
+        ASSERT_EQ(a.size(), b.size());
+        ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(TGRID_POINT)), 0)
+            << "shape type " << shape[0].type << (f->cut_no_avx ? ", without AVX" : "");
+      }
+      EXPECT_EQ(f->cut_flags_acc, plain->cut_flags_acc);
+      EXPECT_LT(f->cut_visited, plain->cut_visited);
     }
-    EXPECT_EQ(fast->cut_flags_acc, plain->cut_flags_acc);
-    EXPECT_LT(fast->cut_visited, plain->cut_visited);
   }
 }
 
