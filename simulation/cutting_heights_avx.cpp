@@ -16,6 +16,7 @@ int oblique_heights_avx(const HeightsIn& in, int x0, int count, double* h) {
 template int oblique_heights_avx<TPM_FLAT, false>(const HeightsIn&, int, int, double*);
 template int oblique_heights_avx<TPM_FLAT, true>(const HeightsIn&, int, int, double*);
 template int oblique_heights_avx<TPM_BALL, false>(const HeightsIn&, int, int, double*);
+template int oblique_heights_avx<TPM_BALL, true>(const HeightsIn&, int, int, double*);
 
 template <int T>
 int level_heights_avx(const HeightsIn& in, int x0, int count, double* h) {

@@ -480,9 +480,7 @@ struct ObliqueVisit {
   {
     const cutwalk::HeightsIn in = heights_in(mv, g[0], xs, Yrow - mv.ay);
     int i = 0;
-    // (a ball along X takes its roots once per row: four points at a time gain nothing)
-    if ((!AlongX || T == TPM_FLAT) && avx)
-      i = cutwalk::oblique_heights_avx<T, AlongX>(in, x0, count, pp.h);
+    if (avx) i = cutwalk::oblique_heights_avx<T, AlongX>(in, x0, count, pp.h);
     return cutwalk::oblique_heights<cutwalk::Sse2, T, AlongX>(in, x0, i, count, pp.h);
   }
 #else
