@@ -333,9 +333,10 @@ struct LevelPiece {
     int i = 0;
 #ifdef CUT_HEIGHTS
     if constexpr (!Full) {
-      const cutwalk::HeightsIn in = heights_in(mv, t, xs, Y);
-      if (avx) i = cutwalk::level_heights_avx<T>(in, x0, count, pp.h);
-      i = cutwalk::level_heights<cutwalk::Sse2, T>(in, x0, i, count, pp.h);
+      // (the kernels' input taken afresh for each, so that the two points at a time keep
+      // theirs in registers, whatever the call to the four does with its copy)
+      if (avx) i = cutwalk::level_heights_avx<T>(heights_in(mv, t, xs, Y), x0, count, pp.h);
+      i = cutwalk::level_heights<cutwalk::Sse2, T>(heights_in(mv, t, xs, Y), x0, i, count, pp.h);
     }
 #endif
     const int first = i;  // the points the pairs left
@@ -478,10 +479,13 @@ struct ObliqueVisit {
   int pairs_t(int x0, int count, double Yrow)
     requires kAhead
   {
-    const cutwalk::HeightsIn in = heights_in(mv, g[0], xs, Yrow - mv.ay);
+    const double Y = Yrow - mv.ay;
     int i = 0;
-    if (avx) i = cutwalk::oblique_heights_avx<T, AlongX>(in, x0, count, pp.h);
-    return cutwalk::oblique_heights<cutwalk::Sse2, T, AlongX>(in, x0, i, count, pp.h);
+    // (the input afresh for each kernel, as in the level walk's piece)
+    if (avx)
+      i = cutwalk::oblique_heights_avx<T, AlongX>(heights_in(mv, g[0], xs, Y), x0, count, pp.h);
+    return cutwalk::oblique_heights<cutwalk::Sse2, T, AlongX>(heights_in(mv, g[0], xs, Y), x0, i,
+                                                              count, pp.h);
   }
 #else
   int pairs(int, int, double) { return 0; }
