@@ -482,26 +482,45 @@ bool save_NCD_text(const TSession& s, const fs::path& file, bool crlf, std::stri
       err);
 }
 
+namespace {
+
+// A save that would replace what `file` holds, asked first: true for Yes (No is the default).
+bool overwrite_asked(const std::string& text) {
+  return plat::message_box(text, "NC data",
+                           plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2) ==
+         plat::IDYES;
+}
+
+// The file is there with no write permission for anyone (made write-protected on purpose).
+bool write_protected(const fs::path& file) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(file, ec);
+  if (ec || !fs::is_regular_file(st)) return false;
+  const fs::perms w = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  return (st.permissions() & w) == fs::perms::none;
+}
+
+}  // namespace
+
 bool save_NCD_file(TSession& s, TVLM_ui& ui, const fs::path& file, bool crlf) {
   if (s.nc().line_count == 0) return false;
   std::error_code ec;
-  if (s.file.partial && !s.file.path.empty() && fs::equivalent(file, s.file.path, ec)) {
-    const int a = plat::message_box(
-        "このデータはファイルの途中までしか読み込まれていません。\r\n" + cp_name(file) +
-            " に上書きすると、読み込まれなかった部分は失われます。上書きしますか？",
-        "NC data", plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
-    if (a != plat::IDYES) return false;
-  }
-  if (s.file.on_disk && !s.file.path.empty() && fs::equivalent(file, s.file.path, ec)) {
+  const bool own = !s.file.path.empty() && fs::equivalent(file, s.file.path, ec);
+  if (s.file.partial && own &&
+      !overwrite_asked("このデータはファイルの途中までしか読み込まれていません。\r\n" +
+                       cp_name(file) +
+                       " に上書きすると、読み込まれなかった部分は失われます。上書きしますか？"))
+    return false;
+  if (s.file.on_disk && own) {
     const std::optional<TVLM_disk_stamp> now = disk_stamp(file);
-    if (now && *now != *s.file.on_disk) {
-      const int a = plat::message_box(
-          cp_name(file) + " は読み込んだ後にほかのプログラムで変更されています。\r\n"
-                          "上書きすると、その変更は失われます。上書きしますか？",
-          "NC data", plat::MB_YESNO | plat::MB_ICONQUESTION | plat::MB_DEFBUTTON2);
-      if (a != plat::IDYES) return false;
-    }
+    if (now && *now != *s.file.on_disk &&
+        !overwrite_asked(cp_name(file) + " は読み込んだ後にほかのプログラムで変更されています。\r\n"
+                                         "上書きすると、その変更は失われます。上書きしますか？"))
+      return false;
   }
+  if (write_protected(file) &&
+      !overwrite_asked(cp_name(file) + " は書き込み禁止になっています。\r\n上書きしますか？"))
+    return false;
   std::string err;
   if (!save_NCD_text(s, file, crlf, &err)) {
     stop_box("ERR: " + cp(file) + " を保存できませんでした。\r\n" + plat::utf8_to_cp932(err));

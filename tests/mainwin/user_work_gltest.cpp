@@ -368,6 +368,31 @@ TEST(UserWork, SavingAsAnotherExistingProgramAsksFirst) {
   EXPECT_EQ(boxes.shown.size(), 2u);
 }
 
+// A program file made write-protected (a released program, chmod a-w) is not replaced by a
+// save unasked: No keeps it; Yes writes it, and it stays write-protected.
+TEST(UserWork, ASaveOverAWriteProtectedProgramAsksFirst) {
+  testing_support::TempDir dir;
+  const fs::path p = dir / "P.NC";
+  const std::string text = "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.\r\nM30\r\n";
+  testing_support::write_file(p, text);
+  fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  VelmorWindow v(p);
+  edit_line(v, 4, "Y5.");
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::No));
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("P.NC は書き込み禁止になっています"), std::string::npos)
+      << boxes.shown[0].text;
+  EXPECT_EQ(testing_support::read_file(p), text);
+  boxes.answer(BoxAnswer::click(QMessageBox::Yes));
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(testing_support::read_file(p), "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.Y5.\r\nM30\r\n");
+  EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
 namespace {
 
 // Answers the next file dialog with `file`.
