@@ -205,6 +205,17 @@ bool save_through_chooser(VelmorWindow& v, const std::function<void()>& start, c
   return offered_crlf;
 }
 
+// Ctrl+W over the program's own file, the question the save asks first answered with
+// `answer`: the questions asked (their texts).
+std::vector<std::string> save_asked(VelmorWindow& v, QMessageBox::StandardButton answer) {
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(answer));
+  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
+  std::vector<std::string> texts;
+  for (const auto& b : boxes.shown) texts.push_back(b.text);
+  return texts;
+}
+
 }  // namespace
 
 // Save over the program keeps the file's own line ends: neither a Save as with LF before nor
@@ -266,11 +277,9 @@ TEST(UserWork, ADeletedSelectionOfAPartlyReadProgramStillAsksBeforeTheRestIsLost
   ASSERT_EQ(boxes.shown.size(), 2u);
   ASSERT_EQ(v.s().nc().line_count, 3);
 
-  boxes.answer(BoxAnswer::click(QMessageBox::No));
-  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
-  ASSERT_EQ(boxes.shown.size(), 3u);
-  EXPECT_NE(boxes.shown[2].text.find("途中までしか読み込まれていません"), std::string::npos)
-      << boxes.shown[2].text;
+  const std::vector<std::string> asked = save_asked(v, QMessageBox::No);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("途中までしか読み込まれていません"), std::string::npos) << asked[0];
   EXPECT_EQ(testing_support::read_file(a), text);
 
   boxes.answer(BoxAnswer::click(QMessageBox::Yes));
@@ -300,23 +309,18 @@ TEST(UserWork, ASaveOverAFileAnotherWindowSavedAsksFirst) {
   ASSERT_EQ(testing_support::read_file(p), saved_by_first);
 
   edit_line(second, 4, "Y5.");
-  testing_support::RealBoxes boxes;
-  boxes.answer(BoxAnswer::click(QMessageBox::No));
-  save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_NE(boxes.shown[0].text.find("P.NC は読み込んだ後にほかのプログラムで変更されています"),
-            std::string::npos) << boxes.shown[0].text;
+  std::vector<std::string> asked = save_asked(second, QMessageBox::No);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("P.NC は読み込んだ後にほかのプログラムで変更されています"),
+            std::string::npos) << asked[0];
   EXPECT_EQ(testing_support::read_file(p), saved_by_first);
   EXPECT_EQ(caption(second).rfind("* ", 0), 0u) << "still unsaved: " << caption(second);
 
-  boxes.answer(BoxAnswer::click(QMessageBox::Yes));
-  save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
-  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(save_asked(second, QMessageBox::Yes).size(), 1u);
   const std::string saved_by_second = "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.Y5.\r\nM30\r\n";
   EXPECT_EQ(testing_support::read_file(p), saved_by_second);
   edit_line(second, 4, "Z2.");
-  save_through_chooser(second, [&] { second.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
-  EXPECT_EQ(boxes.shown.size(), 2u);
+  EXPECT_TRUE(save_asked(second, QMessageBox::No).empty());
   EXPECT_NE(testing_support::read_file(p), saved_by_second);
 }
 
@@ -378,16 +382,11 @@ TEST(UserWork, ASaveOverAWriteProtectedProgramAsksFirst) {
   fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   VelmorWindow v(p);
   edit_line(v, 4, "Y5.");
-  testing_support::RealBoxes boxes;
-  boxes.answer(BoxAnswer::click(QMessageBox::No));
-  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_NE(boxes.shown[0].text.find("P.NC は書き込み禁止になっています"), std::string::npos)
-      << boxes.shown[0].text;
+  const std::vector<std::string> asked = save_asked(v, QMessageBox::No);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("P.NC は書き込み禁止になっています"), std::string::npos) << asked[0];
   EXPECT_EQ(testing_support::read_file(p), text);
-  boxes.answer(BoxAnswer::click(QMessageBox::Yes));
-  save_through_chooser(v, [&] { v.key(Qt::Key_W, Qt::ControlModifier); }, nullptr, false);
-  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(save_asked(v, QMessageBox::Yes).size(), 1u);
   EXPECT_EQ(testing_support::read_file(p), "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600\r\nX20.Y5.\r\nM30\r\n");
   EXPECT_EQ(fs::status(p).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
