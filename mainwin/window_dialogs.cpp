@@ -90,7 +90,7 @@ bool TVLM_window_dialogs::tool_check_dialog(const TTOOL_check_request& r, Tdisp_
 }
 
 void TVLM_window_dialogs::show_output(TText_lines& lines, const std::string& caption) {
-  s_.output_source = TSession::TOutput_source{s_.file.path, file_comment_lines(s_.nc()), s_.tool_defs};
+  remember_output_source(s_);
   clip_edit_->set_lines(lines, caption);
   clip_edit_->show_beside(parent_);
 }

@@ -112,6 +112,7 @@ struct TSession {
   struct TOutput_source {
     std::filesystem::path nc;
     std::vector<std::string> comments, tool_defs;
+    bool own_tools = false;  // the tool lines are the cut-out's own
   };
   std::optional<TOutput_source> output_source;
   std::vector<std::string> tool_work;   // tool-definition work list

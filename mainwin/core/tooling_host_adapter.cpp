@@ -175,7 +175,10 @@ void TVLM_tooling_host::show_output_text(const std::vector<std::string>& v,
   for (const std::string& l : v) lines.add(l);
   ui_.dialogs().show_output(lines, caption);
   // A cut-out's text is saved with its own tool lines; any other output with the program's.
-  if (cut_out_defs_ && s_.output_source) s_.output_source->tool_defs = std::move(*cut_out_defs_);
+  if (cut_out_defs_ && s_.output_source) {
+    s_.output_source->tool_defs = std::move(*cut_out_defs_);
+    s_.output_source->own_tools = true;
+  }
   cut_out_defs_.reset();
 }
 
@@ -186,6 +189,10 @@ std::vector<std::string> file_comment_lines(const NCD_DATA& d) {
   if (c.source_given) v.push_back(c.source_comment);
   if (c.output_given) v.push_back(c.output_comment);
   return v;
+}
+
+void remember_output_source(TSession& s) {
+  s.output_source = TSession::TOutput_source{s.file.path, file_comment_lines(s.nc()), s.tool_defs};
 }
 
 std::filesystem::path TVLM_tooling_host::nc_path() const { return s_.file.path; }
@@ -199,7 +206,12 @@ std::vector<std::string> TVLM_tooling_host::nc_comment_lines() const {
 }
 
 std::vector<std::string> TVLM_tooling_host::tool_def_lines() const {
-  return s_.output_source ? s_.output_source->tool_defs : s_.tool_defs;
+  if (!s_.output_source) return s_.tool_defs;
+  const TSession::TOutput_source& o = *s_.output_source;
+  // While the program is still the one the text was made from, its tools as they are now
+  // (set up again since, perhaps); a cut-out keeps its own.
+  if (!o.own_tools && o.nc == s_.file.path) return s_.tool_defs;
+  return o.tool_defs;
 }
 
 std::filesystem::path TVLM_tooling_host::free_numbered_name(const std::filesystem::path& f) const {

@@ -14,6 +14,8 @@ class TVLM_ui;
 
 // The program's origin, source and output comment lines, those it has (CP932).
 std::vector<std::string> file_comment_lines(const NCD_DATA& d);
+// Notes the loaded program as the one the output window's new text is made from.
+void remember_output_source(TSession& s);
 
 class TVLM_tooling_host : public Ttooling_host {
  public:

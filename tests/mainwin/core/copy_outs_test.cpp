@@ -518,6 +518,32 @@ TEST(CopyOutCommand, ToolListOutputsThroughTheToolWindowsHost) {
   Free_NCD(s.nc());
 }
 
+// The output window's text is saved as a copy of the program it was made from: beside it,
+// with its start point, with its tools as they are while it stays loaded (set up again
+// since, perhaps) and as they were when the text was made once another program is loaded;
+// a cut-out with its own (the window test of the cut-out shows that).
+TEST(CopyOutCommand, TheOutputIsSavedWithTheProgramItWasMadeFrom) {
+  TSession s;
+  Create_NCD(s.nc());
+  load_ncd(s.nc(), "%\r\n(VLM ORIGN X0Y0Z100.)\r\nT1 M06\r\nG00 X1.\r\nM30\r\n%\r\n");
+  s.file.path = "/jobs/A.NC";
+  s.tool_defs = {"(VLM T1 A1 C10.)"};
+  OutputUi ui;
+  TVLM_tooling_host host(s, ui);
+  remember_output_source(s);
+  s.tool_defs = {"(VLM T1 A1 C8.)"};  // the tool set up again
+  EXPECT_EQ(host.tool_def_lines(), s.tool_defs);
+  // another program opened
+  load_ncd(s.nc(), "%\r\n(VLM ORIGN X50.Y50.Z100.)\r\nT3 M06\r\nM30\r\n%\r\n");
+  s.file.path = "/other/B.NC";
+  s.tool_defs = {"(VLM T3 A2 C6.)"};
+  EXPECT_EQ(host.output_nc_path(), std::filesystem::path("/jobs/A.NC"));
+  EXPECT_EQ(host.nc_comment_lines(), std::vector<std::string>{"(VLM ORIGN X0Y0Z100.)"});
+  EXPECT_EQ(host.tool_def_lines(), std::vector<std::string>{"(VLM T1 A1 C10.)"});
+  EXPECT_EQ(host.nc_path(), std::filesystem::path("/other/B.NC"));
+  Free_NCD(s.nc());
+}
+
 // ---- round-trip oracle ---------------------------------------------------------------------
 
 struct Block {
