@@ -458,7 +458,8 @@ void TTabulon_main::save_ini() {
   wr("D_chk_Onum_NCD_SAVE", chk_Onum_NCD_SAVE->isChecked() ? "1" : "0");
   std::string err;
   if (!ini.save(ini_path, &err))
-    deb_log("◆◆◆ ERR : TTabulon_main.save_ini; " + path_text(ini_path) + " : " + err);
+    deb_log("◆◆◆ ERR : TTabulon_main.save_ini; " + path_text(ini_path) + " : " +
+            plat::utf8_to_cp932(err));
 }
 
 // ---- menus ----------------------------------------------------------------------------------
