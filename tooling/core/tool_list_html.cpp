@@ -252,10 +252,10 @@ Ttool_list_html_result output_TOOL_LIST_HTML(const TTOOL_LIST_model& m,
                           plat::MB_OKCANCEL | plat::MB_ICONQUESTION) != plat::IDOK)
       return r;
   }
-  r.folder = tool_list_html_folder(desktop, p.nc_file_name);
   // The program's file names the folder as the file system spells it, also where CP932
   // cannot hold a character of its name.
-  if (p.nc_file.has_stem()) r.folder = desktop / p.nc_file.stem();
+  r.folder = p.nc_file.has_stem() ? desktop / p.nc_file.stem()
+                                  : tool_list_html_folder(desktop, p.nc_file_name);
   Staging staging(r.folder, host);
   if (!staging.open()) {
     error_box("フォルダを作成できませんでした。", r.folder);
