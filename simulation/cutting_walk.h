@@ -272,6 +272,22 @@ inline bool point_cut(const TGRID_POINT& p, float skip, double h, float& z, floa
   return cut_depth(z, nz, fd);
 }
 
+// The height cases for which a restricted tool's side flag is set: climbing, every case but
+// the tool standing at the lower end; descending, every case but the tool standing at the
+// upper end. (The cases are below 32.)
+constexpr std::uint32_t kSideClimbCases = ~((1u << 1) | (1u << 2) | (1u << 9) | (1u << 14));
+constexpr std::uint32_t kSideDescendCases = ~((1u << 8) | (1u << 13) | (1u << 18));
+
+// The height cases of a move that set the side flag under rules r.
+inline std::uint32_t side_cases(const CutRules& r) {
+  return r.side == 1 ? kSideClimbCases : r.side == 2 ? kSideDescendCases : 0u;
+}
+
+// CUT_FLAG_SIDE when `cases` holds height case `kind`, else 0.
+inline std::uint16_t side_flag(std::uint32_t cases, int kind) {
+  return static_cast<std::uint16_t>(((cases >> kind) & 1u) * CUT_FLAG_SIDE);
+}
+
 // Lowers one point to c.new_z with its flags, colour and mark; false when the depth is
 // below 0.001 and nothing changed. The work's bottom stops the cut, and a point that lies
 // below it already (a work-data file may hold such heights) keeps its height: a cut never
@@ -283,9 +299,7 @@ inline bool lower_point(const CutRules& r, TGRID_POINT& p, const TCUT_POINT_INFO
   const int sec = c.section;
   std::uint16_t f = c.flags;
   if (r.clear_centre) f &= static_cast<std::uint16_t>(~CUT_FLAG_NO_EDGE);
-  const int kind = c.kind;
-  if (r.side == 1 && kind != 1 && kind != 2 && kind != 9 && kind != 14) f |= CUT_FLAG_SIDE;
-  if (r.side == 2 && kind != 8 && kind != 13 && kind != 18) f |= CUT_FLAG_SIDE;
+  if (r.side != 0) f |= side_flag(side_cases(r), c.kind);
   if (r.edge[sec]) {
     if (r.travel && static_cast<double>(c.old_z) - c.tip_z > r.edge_limit) {
       f |= CUT_FLAG_EDGE_SHORT;
@@ -334,11 +348,6 @@ struct PiecePoints {
   std::uint8_t kase[WORK_TILE];
 };
 
-// The cases for which a restricted tool's side flag is set: climbing, every case but the
-// tool standing at the lower end; descending, every case but the tool standing at the upper end.
-constexpr std::uint32_t kSideClimbCases = ~((1u << 1) | (1u << 2) | (1u << 9) | (1u << 14));
-constexpr std::uint32_t kSideDescendCases = ~((1u << 8) | (1u << 13) | (1u << 18));
-
 // lower_point for every point of a piece, section `sec` cutting (Edge: it has a cutting
 // edge); points below `skip` and points at the bottom are passed over as the walk does. The
 // same steps as lower_point point by point, with what the move decides taken once and the
@@ -346,8 +355,7 @@ constexpr std::uint32_t kSideDescendCases = ~((1u << 8) | (1u << 13) | (1u << 18
 template <bool Edge>
 inline bool lower_piece_t(const CutRules& r, TGRID_POINT* pts, int count, const PiecePoints& pp,
                           float skip, int sec, CutAcc& acc) {
-  const std::uint32_t side_cases =
-      r.side == 1 ? kSideClimbCases : r.side == 2 ? kSideDescendCases : 0u;
+  const std::uint32_t sides = side_cases(r);
   const std::uint16_t centre_keep =
       r.clear_centre ? static_cast<std::uint16_t>(~CUT_FLAG_NO_EDGE) : std::uint16_t{0xFFFF};
   // Without travel the edge length is never checked.
@@ -365,7 +373,7 @@ inline bool lower_piece_t(const CutRules& r, TGRID_POINT* pts, int count, const 
     float z, nz, fd;
     if (!point_cut(p, skip, pp.h[i], z, nz, fd)) continue;
     std::uint16_t f = static_cast<std::uint16_t>((pp.centre[i] & centre_keep) | add |
-                                                 (((side_cases >> pp.kase[i]) & 1u) << 5));
+                                                 side_flag(sides, pp.kase[i]));
     if constexpr (Edge) {
       if (static_cast<double>(z) - pp.tip[i] > limit) {
         f |= CUT_FLAG_EDGE_SHORT;
