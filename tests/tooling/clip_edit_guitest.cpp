@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 
 #include "mainwin/core/nc_file.h"
 #include "platform/core/cp932.h"
+#include "platform/core/file_write.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/system.h"
 #include "platform/qt/qtext.h"
@@ -174,6 +177,34 @@ TEST_F(ClipFixture, RefusedSavesWriteNothing) {
   w.re1->document()->setModified(true);
   w.N5->trigger();
   EXPECT_EQ(read_file(desk.path() / "no-name-02.ncd"), "%\r\n(VLM ORIGN X0Y0Z100.)\r\nG00X1.(ソ)\r\n%\r\n");
+}
+
+// A program and its tool file are saved as a pair: when the tool file cannot be written the
+// program is not left behind without it, and the box says why.
+TEST_F(ClipFixture, AFailedToolFileLeavesNoProgramWithoutIt) {
+  struct FixedName : FakeHost {
+    fs::path name;
+    fs::path free_numbered_name(const fs::path&) const override { return name; }
+  } fixed;
+  fixed.nc = host.nc;
+  fixed.comments = host.comments;
+  fixed.defs = {"(VLM T1 A3 C10.)"};
+  fixed.name = src.path() / "job" / "PART-01.NC";
+  // A folder holds the tool file's name, so that it cannot be put in place.
+  fs::create_directories(src.path() / "job" / "PART-01.nst");
+  TClip_Edit w(fixed);
+  TText_lines l = numbered(2);
+  w.set_lines(l, "x");
+  w.N8->trigger();
+  EXPECT_FALSE(fs::exists(src.path() / "job" / "PART-01.NC"));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(src.path() / "job"))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"PART-01.nst"});
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "エラー");
+  EXPECT_NE(boxes.shown[0].text.find(plat::utf8_to_cp932(plat::errno_text(EISDIR))), std::string::npos)
+      << boxes.shown[0].text;
 }
 
 TEST_F(ClipFixture, SaveAndOpenStartsVelmorOnTheSavedFile) {

@@ -1,5 +1,7 @@
 #include "tooling/core/nc_output.h"
 
+#include <algorithm>
+
 #include "platform/core/cp932.h"
 #include "platform/core/file_write.h"
 #include "platform/core/msgbox.h"
@@ -95,27 +97,28 @@ CLIP_SAVE_RESULT save_clip_output(Ttooling_host& host, const TText_lines& lines,
     error_box("保存するファイルの名前を決められませんでした。");
     return r;
   }
+  // The program and its tool file are written as a pair, so that a failure leaves neither.
+  const std::string text = clip_save_text(host.nc_comment_lines(), lines);
+  std::string nst;
+  for (const std::string& l : host.tool_def_lines()) {
+    nst += l;
+    nst += "\r\n";
+  }
+  fs::path nst_file = file;
+  nst_file.replace_extension(".nst");
+  std::vector<plat::FileBytes> files{{file, text}};
+  if (!nst.empty()) files.push_back({nst_file, nst});
   std::string err;
-  if (!plat::write_file_replacing(file, clip_save_text(host.nc_comment_lines(), lines), &err)) {
-    error_box(plat::utf8_to_cp932(file.string()) + " に保存できませんでした。");
+  int code = 0;
+  std::size_t failed = 0;
+  if (!plat::write_files_together(files, &err, &code, &failed)) {
+    const fs::path& shown = files[std::min(failed, files.size() - 1)].target;
+    error_box(plat::utf8_to_cp932(shown.string()) + " に保存できませんでした。\r\n( " +
+              plat::utf8_to_cp932(plat::errno_text(code)) + " )");
     return r;
   }
   r.file = file;
-  const std::vector<std::string> defs = host.tool_def_lines();
-  if (!defs.empty()) {
-    std::string nst;
-    for (const std::string& l : defs) {
-      nst += l;
-      nst += "\r\n";
-    }
-    fs::path nst_file = file;
-    nst_file.replace_extension(".nst");
-    if (!plat::write_file_replacing(nst_file, nst, &err)) {
-      error_box(plat::utf8_to_cp932(nst_file.string()) + " に保存できませんでした。");
-      return r;
-    }
-    r.nst_written = true;
-  }
+  r.nst_written = !nst.empty();
   r.ok = true;
   const std::string full = plat::utf8_to_cp932(file.string());
   const std::string base = plat::utf8_to_cp932(file.filename().string());
