@@ -295,12 +295,14 @@ bool SAVE_WORK_DATA(Tmat& m, const fs::path& file, int mode, int work) {
     }
   }
   std::string why;
+  int code = 0;
   const bool ok = plat::write_file_replacing(
-      file, [&](std::ostream& f) { return write_all(f, m, out); }, &why);
+      file, [&](std::ostream& f) { return write_all(f, m, out); }, &why, &code);
   if (!ok) {
     deb_log("◆◆◆ ERR : Tmat.SAVE_WORK_DATA; " + plat::utf8_to_cp932(why));
     m.last_error() = "ERR : " + name + " の書き込みに失敗しました";
-    show_stop(m.last_error(), "File write Error");
+    show_stop(m.last_error() + "\r\n( " + plat::utf8_to_cp932(plat::errno_text(code)) + " )",
+              "File write Error");
     return false;
   }
   if (!quiet)

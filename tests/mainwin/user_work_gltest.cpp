@@ -17,15 +17,20 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
+#include <sys/resource.h>
+
 #include "mainwin/file_list_1.h"
 #include "mainwin/list_panel_1.h"
 #include "mainwin/velmor_1.h"
 #include "mainwin/work_setting_windows.h"
+#include "platform/core/cp932.h"
+#include "platform/core/file_write.h"
 #include "platform/core/system.h"
 #include "simulation/work_file.h"
 #include "platform/qt/qtext.h"
@@ -464,6 +469,37 @@ TEST(UserWork, ADamagedWorkFileKeepsTheWorks) {
     EXPECT_NE(boxes.shown[1].text.find("bad.wok"), std::string::npos);
     EXPECT_EQ(works_of(m), before);
   }
+}
+
+// 全ワークデータの保存 stopped half way by the file-size limit (ulimit -f): the old file
+// stays whole, nothing is left beside it, and the box says why.
+TEST(UserWork, AWorksSaveStoppedHalfWayKeepsTheOldFileAndSaysWhy) {
+  VelmorWindow v(testing_support::sample_program());
+  const fs::path dir = v.work / "saved";
+  fs::create_directories(dir);
+  const fs::path file = dir / "all.wok";
+  testing_support::write_file(file, "OLD");
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit small = was;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  choose_file_next(v.w, file);
+  const bool clicked = v.menu_item("MM_simulation", "MMW13_SAVE_ALL_WORKS");
+  QTest::qWait(20);
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  ASSERT_TRUE(clicked);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_TRUE(boxes.all_answered());
+  EXPECT_EQ(boxes.shown[1].text.rfind("ERR : ", 0), 0u) << boxes.shown[1].text;
+  EXPECT_NE(boxes.shown[1].text.find(plat::utf8_to_cp932(plat::errno_text(EFBIG))), std::string::npos)
+      << boxes.shown[1].text;
+  EXPECT_EQ(testing_support::read_file(file), "OLD");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"all.wok"});
 }
 
 // Escape in 工具の設定 asks as 設定中止 does: Cancel keeps the window with its edits, OK
