@@ -342,28 +342,22 @@ void PathRetained::draw(std::size_t piece) const {
   glEnableClientState(GL_VERTEX_ARRAY);
   // Only what changes from one run to the next is set: a path of many short arcs is mostly
   // runs of one style.
-  struct Ctx {
-    const Run* prev = nullptr;
-  } ctx;
-  std::vector<float> buf;
-  unpack(piece, buf,
-         [](void* c, const Run& r, const float* v, std::size_t n) {
-           const Run*& prev = static_cast<Ctx*>(c)->prev;
-           if (!prev || !same_style(prev->style, r.style)) {
-             glColor4ubv(r.style.rgba);
-             glLineWidth(r.style.width);
-             glPointSize(r.style.point_size);
-             if (r.style.point_size > 1)
-               glEnable(GL_POINT_SMOOTH);
-             else
-               glDisable(GL_POINT_SMOOTH);
-             path_gl_stipple(r.style.stipple);
-           }
-           prev = &r;
-           glVertexPointer(3, GL_FLOAT, 0, v);
-           glDrawArrays(r.prim, 0, static_cast<GLsizei>(n));
-         },
-         &ctx);
+  const PathStyle* prev = nullptr;
+  for_each_piece(piece, [&prev](const PathStyle& s, GLenum prim, const float* v, std::size_t n) {
+    if (!prev || !same_style(*prev, s)) {
+      glColor4ubv(s.rgba);
+      glLineWidth(s.width);
+      glPointSize(s.point_size);
+      if (s.point_size > 1)
+        glEnable(GL_POINT_SMOOTH);
+      else
+        glDisable(GL_POINT_SMOOTH);
+      path_gl_stipple(s.stipple);
+    }
+    prev = &s;
+    glVertexPointer(3, GL_FLOAT, 0, v);
+    glDrawArrays(prim, 0, static_cast<GLsizei>(n));
+  });
   glDisableClientState(GL_VERTEX_ARRAY);
   glDisable(GL_LINE_STIPPLE);
   glDisable(GL_POINT_SMOOTH);
