@@ -162,15 +162,14 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
     ++stepped_;
     if (ended || d.exec.status == NCD_ST_ERROR || d.pos.block_count >= last) break;
     if (++n % static_cast<long>(kPollBlocks) == 0) {
-      if (record && retained_.vertices() >= settle_at) {
-        gl_sink.end();
-        glFinish();
-        settle_at = retained_.vertices() + kSettleVertices;
-      }
       // The poll may turn the event loop, whose paint presents the kept picture (binding the
       // slot's own framebuffer): no strip stays open over it, and the layer takes the lines
       // again after it.
       gl_sink.end();
+      if (record && retained_.vertices() >= settle_at) {
+        glFinish();
+        settle_at = retained_.vertices() + kSettleVertices;
+      }
       const bool stop = plat::escape_pressed() || plat::mouse_button_down();
       if (layer) layer->take_back();
       if (stop) {
@@ -191,7 +190,6 @@ void TVLM_view::draw_path_blocks(int id, plat::GlWindow* win, bool limit, bool s
         }
       }
       if (swap_while && plat::tick_ms() - t0 > kPresentMs) {
-        gl_sink.end();
         // what the layer holds so far goes over the picture (again: the same lines leave
         // the same pixels), and the layer takes the next lines after the swap
         if (layer) {
