@@ -121,7 +121,7 @@ Tsim_panels::Tsim_panels(QMainWindow& main, TSession& s, TVLM_ui& ui, NCD_EDIT_L
 
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("Timer1"));
-  timer_->setInterval(200);
+  timer_->setInterval(kToolTurnMs);
   connect(timer_, &QTimer::timeout, this, [this] { sim_->Timer1Timer(); });
   attach_menus();
 }

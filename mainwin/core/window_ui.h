@@ -30,6 +30,10 @@ struct TTOOL_TDH_request;
 struct TTOOL_check_request;
 class TText_lines;
 
+// The simulation timer turns the tool drawn over the kept picture (and blinks the marks)
+// every this many milliseconds.
+inline constexpr int kToolTurnMs = 200;
+
 // The frame of the main window.
 class TVLM_frame_ui {
  public:

@@ -95,9 +95,9 @@ int TVLM_view::step_draw(bool single) {
   d.pos.mark_last = std::max(d.pos.mark_last, d.pos.block_count);
   if (due) {
     if (full_frame) {
-      // A frame that follows the last one sooner than the timer turns the tool (every 200
-      // ms) comes from a loop or a held button: the next frame comes before a turn would.
-      paced_frame_ = !single && t0 - last_step_frame_ < 200;
+      // A frame that follows the last one sooner than the timer turns the tool comes from a
+      // loop or a held button: the next frame comes before a turn would.
+      paced_frame_ = !single && t0 - last_step_frame_ < kToolTurnMs;
       draw_all(slot_, win_, false);
       paced_frame_ = false;
     }
