@@ -13,9 +13,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
-
-#include "platform/qt/file_dialog.h"
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
@@ -24,7 +21,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "common/widgets/path_field.h"
 #include "mainwin/A_version_1.h"
 #include "mainwin/control_view_1.h"
 #include "platform/core/input.h"
