@@ -2,12 +2,17 @@
 
 #include "platform/gl/gl_surface.h"
 
+namespace {
+
+// Line stipple of a path style: off for the solid pattern.
 void path_gl_stipple(const PathStipple& s) {
   glDisable(GL_LINE_STIPPLE);
   if (s.pattern == 0) return;
   glLineStipple(s.factor, s.pattern);
   glEnable(GL_LINE_STIPPLE);
 }
+
+}  // namespace
 
 void PathGlSink::end() {
   if (!open_) return;
@@ -17,6 +22,10 @@ void PathGlSink::end() {
 
 void PathGlSink::style(const PathStyle& s) {
   end();
+  path_gl_style(s);
+}
+
+void path_gl_style(const PathStyle& s) {
   glColor4ubv(s.rgba);
   glLineWidth(s.width);
   glPointSize(s.point_size);

@@ -19,5 +19,5 @@ class PathGlSink final : public PathSink {
   bool open_ = false;
 };
 
-// Line stipple of a path style: off for the solid pattern.
-void path_gl_stipple(const PathStipple& s);
+// Colour, width, point size and stipple of a path style (outside glBegin).
+void path_gl_style(const PathStyle& s);

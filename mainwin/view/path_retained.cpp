@@ -344,16 +344,7 @@ void PathRetained::draw(std::size_t piece) const {
   // runs of one style.
   const PathStyle* prev = nullptr;
   for_each_piece(piece, [&prev](const PathStyle& s, GLenum prim, const float* v, std::size_t n) {
-    if (!prev || !same_style(*prev, s)) {
-      glColor4ubv(s.rgba);
-      glLineWidth(s.width);
-      glPointSize(s.point_size);
-      if (s.point_size > 1)
-        glEnable(GL_POINT_SMOOTH);
-      else
-        glDisable(GL_POINT_SMOOTH);
-      path_gl_stipple(s.stipple);
-    }
+    if (!prev || !same_style(*prev, s)) path_gl_style(s);
     prev = &s;
     glVertexPointer(3, GL_FLOAT, 0, v);
     glDrawArrays(prim, 0, static_cast<GLsizei>(n));
