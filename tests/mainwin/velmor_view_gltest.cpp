@@ -403,8 +403,19 @@ TEST(VelmorView, AfterPlayStopsTheToolTurnsOverAKeptPictureAgain) {
     Tcontroler& panel = v.w->sim_panels().panel();
     const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
     panel.core().set_last_event(0);
-    QTimer::singleShot(600, [&] { QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape); });
+    // Escape once the play has gone a thousand blocks (a machine under load may start it late).
+    const int from = s.nc().pos.block_count;
+    bool pressed = false;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (pressed || !plat::busy() || s.nc().pos.block_count < from + 1000) return;
+      pressed = true;
+      QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape);
+    });
+    look.start();
     testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
+    look.stop();
     ASSERT_GT(s.nc().pos.block_count, 100) << "the play ran";
     ASSERT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks) << "Escape stopped it";
     ASSERT_EQ(s.nc().exec.spindle, 3);
