@@ -345,7 +345,12 @@ TEST(VelmorMenus, TheListOfEveryHitShowsItsRowsToTheEndAndGoesToThem) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
   QTest::keyClick(f.windowHandle(), Qt::Key_End);
   QTest::qWait(20);
-  EXPECT_EQ(f.memo1->indexAt(QPoint(4, port->height() - 4)).row(), 1999);
+  // The lowest row on screen is the last hit; below it lies less than a row's height (a list
+  // scrolled by rows may leave the rest of a row blank at its foot).
+  int foot = port->height() - 1;
+  while (foot > 0 && f.memo1->indexAt(QPoint(4, foot)).row() < 0) --foot;
+  EXPECT_EQ(f.memo1->indexAt(QPoint(4, foot)).row(), 1999);
+  EXPECT_LT(port->height() - 1 - foot, f.memo1->visualRect(m.index(1999, 0)).height());
   // The last row shows whole.
   EXPECT_TRUE(port->rect().contains(f.memo1->visualRect(m.index(1999, 0))));
 
