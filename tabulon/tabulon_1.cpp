@@ -143,6 +143,9 @@ void TTabulon_main::build_definition_row(QBoxLayout* column) {
 void TTabulon_main::build_number_rows(QBoxLayout* column) {
   D_ext = number_edit("D_ext");
   D_O_num = number_edit("D_O_num");
+  // It shows the O-number of the definition and then the one a drop found; a conversion
+  // takes its O-number from those, never from this field, so nothing typed here is kept.
+  D_O_num->setReadOnly(true);
   auto* names = new QHBoxLayout;
   names->addWidget(label("Label4", "拡張子"));
   names->addWidget(D_ext, 1);

@@ -91,7 +91,8 @@ void Tex_func::conv_NC_line(std::string line, TBRegExp& re, TTabulon_view* trace
   rule = nullptr;
   if (code.empty()) return;
   const std::string read = code_as_read(code);
-  if (re.run_match("/T(\\d+)/", read)) {
+  // Of two T words in a block velmor keeps the last: the greedy start finds it.
+  if (re.run_match("/^.*T(\\d+)/", read)) {
     const std::string digits = re.get_group(1);
     std::int32_t n = 0;
     auto r = std::from_chars(digits.data(), digits.data() + digits.size(), n);
@@ -465,12 +466,12 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
     }
     for (const auto& f : files) view.log_line(" " + path_text(f.target) + " を出力しました。");
     if (ex.tool_lines.empty()) {
-      // no used tool has data: an old tool file would show stale tools in velmor
-      std::error_code ec;
-      if (fs::exists(tool_path, ec) && !same_file(tool_path, source) && !fs::remove(tool_path, ec))
-        view.log_line(" 警告 : 古い " + path_text(tool_path) + " を削除できませんでした。( " +
-                      write_failure_reason(ec.value()) + " )");
+      // No used tool has data. A tool file already there may be the user's own, set up in
+      // velmor for this program: it stays, and velmor reads it with the new program.
       view.log_line(" " + path_text(tool_path) + " は工具データがないため出力しませんでした。");
+      std::error_code ec;
+      if (fs::exists(tool_path, ec))
+        view.log_line(" 以前の " + path_text(tool_path) + " はそのまま残っています。");
     }
     check_file = check_path;
   }

@@ -97,6 +97,7 @@ TEST(ConvNcLine, SplitsCommentsAndCollectsTools) {
       {"G01(open", "G01(open"},
       {"T3M6", "T3M6"},
       {"G00T03", "G00T03"},
+      {"T1T6M6", "T1T6M6"},  // velmor keeps the last T word of a block
       {"T99999999999", "T99999999999"},  // the line stays, the number is skipped
       {"G1X表T5(工具)", "G1X表T5(工具)"},
       // velmor reads small letters as capitals, up to a line's first double-byte character
@@ -116,7 +117,7 @@ TEST(ConvNcLine, SplitsCommentsAndCollectsTools) {
       EXPECT_EQ(ex.conv_lines.size(), before) << c.line;
     }
   }
-  EXPECT_EQ(ex.tool_numbers, (std::vector<std::int32_t>{3, 5, 4}));
+  EXPECT_EQ(ex.tool_numbers, (std::vector<std::int32_t>{3, 6, 5, 4}));
   EXPECT_EQ(view.trace.size(), 1u);
   EXPECT_EQ(tool_number_text(3), "0003");
   EXPECT_EQ(tool_number_text(12345), "12345");
@@ -402,14 +403,18 @@ TEST_F(ConversionTest, AFolderIsNeededOnlyForItsOutputs) {
   }
 }
 
-TEST_F(ConversionTest, StaleToolFileIsRemoved) {
+// A tool file beside the check program may be the user's own: a drop without tool data
+// leaves it as it was.
+TEST_F(ConversionTest, AnOldToolFileStaysWhenNoToolHasData) {
   ASSERT_TRUE(load());
   write_file(dir / "chk" / "N_VLM.nst", "(VLM N1 \"old\" )\r\n");
   write_file(dir / "N.nc", "T9M6\r\n");
   ASSERT_TRUE(convert(dir / "N.nc"));
-  EXPECT_EQ(files("chk"), (std::vector<std::string>{"N_VLM.NCD"}));
+  EXPECT_EQ(files("chk"), (std::vector<std::string>{"N_VLM.NCD", "N_VLM.nst"}));
+  EXPECT_EQ(read_file(dir / "chk" / "N_VLM.nst"), "(VLM N1 \"old\" )\r\n");
   EXPECT_TRUE(view.logged(" T0009"));
   EXPECT_TRUE(view.logged(" " + root + "chk/N_VLM.nst は工具データがないため出力しませんでした。"));
+  EXPECT_TRUE(view.logged(" 以前の " + root + "chk/N_VLM.nst はそのまま残っています。"));
 }
 
 // Where velmor's loader stops, as tabulon sees it.

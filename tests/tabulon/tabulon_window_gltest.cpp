@@ -294,3 +294,59 @@ TEST_F(TabulonMain, AStartPositionThatIsNoNumberStopsTheDrop) {
   }
   w->close();
 }
+
+// The tool file of a drop holds the tool velmor changes to: of two T words in a block, velmor
+// keeps the last. A drop whose tools have no data writes no tool file, and a tool file already
+// beside the check program (the user's own, written by velmor) stays as it was.
+TEST_F(TabulonMain, TheToolFileHoldsVelmorsToolAndAnOldOneStays) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show_with_velmor();
+  const std::string t3 = "(VLM N3 \"R3\" )\r\n(VLM T3 A2H3C6)\r\n(VLM H3 A49B72)\r\n";
+  const std::string users = "(VLM N9 \"USER\" )\r\n(VLM T9 A1B20C8)\r\n(VLM H9 A49B72)\r\n";
+  struct Case {
+    const char* name;
+    const char* program;
+    std::string tool_file;  // P_VLM.nst after the drop
+    const char* listed;     // the log's line of the tool
+  };
+  const Case cases[] = {
+      {"T1 then T3 in one block", "O10\r\nT1T3M6\r\nM30\r\n", t3, " T03 "},
+      {"small letters", "O10\r\nt1 t3 m6\r\nM30\r\n", t3, " T03 "},
+      {"a tool without data", "O10\r\nT3T9M6\r\nM30\r\n", users, " T0009"},
+  };
+  const std::string tool_file = path_text(dir / "chk" / "P_VLM.nst");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(dir / "P.nc", c.program);
+    write_file(dir / "chk" / "P_VLM.nst", users);
+    user_drop(*w, {dir / "P.nc"});
+    EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+    EXPECT_TRUE(logged(*w, c.listed)) << log(*w);
+    EXPECT_FALSE(logged(*w, " T0001")) << log(*w);
+    EXPECT_EQ(read_file(dir / "chk" / "P_VLM.nst"), c.tool_file);
+    EXPECT_EQ(logged(*w, " " + tool_file + " を出力しました。"), c.tool_file == t3) << log(*w);
+  }
+  w->close();
+}
+
+// 出力O番号 shows the O-number of the definition and, after a drop, the one the copy is
+// named after; the user cannot type one there that no conversion would use.
+TEST_F(TabulonMain, TheOutputONumberFieldShowsTheNumberAndTakesNoTyping) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show_with_velmor();
+  auto* field = child<QLineEdit>(*w, "D_O_num");
+  click(*w, field);
+  for (auto key : {Qt::Key_O, Qt::Key_7, Qt::Key_7})
+    QTest::keyClick(w->windowHandle(), key);
+  QTest::keyClick(w->windowHandle(), Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), QString());
+  user_drop(*w, {dir / "P1.nc"});
+  EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+  EXPECT_EQ(field->text(), u"O0001"_qs);
+  click(*w, field);
+  QTest::keyClick(w->windowHandle(), Qt::Key_End);
+  QTest::keyClick(w->windowHandle(), Qt::Key_Backspace);
+  QTest::keyClick(w->windowHandle(), Qt::Key_9);
+  EXPECT_EQ(field->text(), u"O0001"_qs);
+  w->close();
+}
