@@ -83,6 +83,20 @@ void remove_word_entry(NCD_DATA& d, int page, int off) {
   if (nfill == 0 && page != 0) Free_NCD_word_page(d, page);
 }
 
+// A line page is mapped a part at a time, as the slot cursor enters the part: a page of
+// 65536 records is 768 KB, and the last page of a program, or the only one of a small one,
+// is mostly left unused. The mask gives the first slot of a part (a page holds whole parts).
+constexpr int LINE_PART_SLOTS = 4096;
+int line_part_mask(const NCD_DATA& d) { return (d.lines_per_page - 1) & (LINE_PART_SLOTS - 1); }
+
+// Maps the part of the current line page that begins at `slot` in one go, so that the split
+// filling it takes no page fault for every 4 KB (a hint: unmapped records work as well).
+void map_line_part(NCD_DATA& d, int slot) {
+  NCD_LINE* page = d.line_pages[d.cur_line_page];
+  const int slots = std::min(line_part_mask(d) + 1, d.lines_per_page - slot);
+  plat::prefault(page + slot, sizeof(NCD_LINE) * static_cast<std::size_t>(slots));
+}
+
 // Lowers the line count to n, freeing the line pages the cursor steps out of (never page 0).
 void truncate_lines(NCD_DATA& d, int n) {
   const int page = n >> d.cap.line_page_shift;
@@ -91,16 +105,24 @@ void truncate_lines(NCD_DATA& d, int n) {
   d.line_count = n;
 }
 
+// The slot after `d.line_slot` begins a part of the line page: maps that part, or takes a
+// new line page when the current one is full. False when the line cannot be counted.
+[[gnu::noinline]] bool enter_line_part(NCD_DATA& d, const char* full_msg) {
+  if (d.line_slot != d.lines_per_page - 1) {
+    map_line_part(d, d.line_slot + 1);
+    return true;
+  }
+  if (d.cur_line_page >= d.cap.page_slots - 1) {
+    set_full(d, full_msg);
+    return false;
+  }
+  return New_NCD_line_page(d);
+}
+
 // Takes the next slot after the record at the slot cursor was filled: a new line page when
 // that was the page's last slot. False when the line cannot be counted.
-bool advance_slot(NCD_DATA& d, const char* full_msg) {
-  if (d.line_slot == d.lines_per_page - 1) {
-    if (d.cur_line_page >= d.cap.page_slots - 1) {
-      set_full(d, full_msg);
-      return false;
-    }
-    if (!New_NCD_line_page(d)) return false;
-  }
+inline bool advance_slot(NCD_DATA& d, const char* full_msg) {
+  if (((d.line_slot + 1) & line_part_mask(d)) == 0 && !enter_line_part(d, full_msg)) return false;
   ++d.line_slot;
   ++d.line_count;
   return true;
@@ -308,17 +330,17 @@ bool New_NCD_line_page(NCD_DATA& d) {
     set_full(d, "ERR: line_data バッファがなくなりました");
     return false;
   }
-  bool fresh;
+  bool fresh;  // fresh or taken again, its parts are mapped as the split reaches them
   void* p = page_alloc(d, PK_LINE, line_page_bytes(d), fresh);
   if (!p) {
     set_full(d, "ERR: line_data バッファがなくなりました");
     return false;
   }
-  // The split fills it from the first record to the last.
-  if (fresh) plat::prefault(p, line_page_bytes(d));
   ++d.cur_line_page;
   d.line_pages[d.cur_line_page] = static_cast<NCD_LINE*>(p);
   d.line_slot = -1;
+  // The split fills it from the first record on; the later parts as it gets there.
+  map_line_part(d, 0);
   return true;
 }
 
