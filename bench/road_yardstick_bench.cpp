@@ -3,7 +3,8 @@
 // same program (`rs274 -g`, Debian package linuxcnc-uspace) into a file of canonical
 // commands. The program has feed moves and arcs, decimal points everywhere and an origin
 // comment at the machine's zero, so that both read the same moves. Reports both processes'
-// wall and CPU (user + system) times and how many times faster the road is in each.
+// wall and CPU (user + system) times and how many times faster the road is in each, and the
+// road's system time and page faults (the fresh memory it maps: its store, mostly).
 // RS274 names the interpreter's binary (default: rs274 on PATH); without it the benchmark
 // is skipped with a message.
 #include <benchmark/benchmark.h>
@@ -31,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Times {
-  double wall = 0, cpu = 0;
+  double wall = 0, cpu = 0, sys = 0, faults = 0;
   bool ok = false;
 };
 
@@ -56,6 +57,8 @@ Times run_process(const std::vector<std::string>& args) {
   t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   t.cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
           static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+  t.sys = static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) * 1e-6;
+  t.faults = static_cast<double>(ru.ru_minflt + ru.ru_majflt);
   t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return t;
 }
@@ -137,13 +140,15 @@ void BM_road_against_rs274(benchmark::State& st) {
       break;
     }
     st.SetIterationTime(a.wall);
-    ours.wall += a.wall, ours.cpu += a.cpu;
+    ours.wall += a.wall, ours.cpu += a.cpu, ours.sys += a.sys, ours.faults += a.faults;
     theirs.wall += b.wall, theirs.cpu += b.cpu;
   }
   fs::remove(out);
   const double n = static_cast<double>(st.iterations());
   st.counters["road ms"] = ours.wall * 1000 / n;
   st.counters["road CPU ms"] = ours.cpu * 1000 / n;
+  st.counters["road sys ms"] = ours.sys * 1000 / n;
+  st.counters["road faults"] = ours.faults / n;
   st.counters["rs274 ms"] = theirs.wall * 1000 / n;
   st.counters["rs274 CPU ms"] = theirs.cpu * 1000 / n;
   st.counters["x faster wall"] = theirs.wall / ours.wall;
