@@ -615,7 +615,7 @@ void TTabulon_main::drop_files(const std::vector<fs::path>& files) {
   set_caption(kCaption);
   log_line("Drop File(s)");
   const fs::path& file = files.front();
-  const std::string name = path_text(file);
+  const std::string name = tb_path_text(file);
   log_line(name);
   if (files.size() > 1) {
     // one file is converted a drop
@@ -623,7 +623,7 @@ void TTabulon_main::drop_files(const std::vector<fs::path>& files) {
     log_line(" 警告 : " + std::to_string(files.size()) +
              " 個のファイルがドロップされました。最初のファイルだけを変換します。");
     log_line("        変換しないファイル :");
-    for (std::size_t k = 1; k < files.size(); ++k) log_line("          " + path_text(files[k]));
+    for (std::size_t k = 1; k < files.size(); ++k) log_line("          " + tb_path_text(files[k]));
   }
   std::error_code ec;
   const fs::file_status st = fs::status(file, ec);
@@ -645,7 +645,7 @@ void TTabulon_main::drop_files(const std::vector<fs::path>& files) {
         s[i] = static_cast<char>(s[i] - 32);
     return s;
   };
-  const std::string base = path_text(file.filename());
+  const std::string base = tb_path_text(file.filename());
   if (base.size() >= ext.size() && upper(base.substr(base.size() - ext.size())) == upper(ext)) {
     log_emph("ファイル名が無効です！");
     return;

@@ -151,18 +151,18 @@ std::string write_failure_reason(int code) {
   }
 }
 
-// A file name for "(VLM SOURCE ...)" and "(VLM OUTPUT ...)": CP932, a double quote of the name becomes U+201D, and
-// its parentheses become full-width ones: velmor's comment ends at the first ")", which
-// would cut the name.
+// A file name for "(VLM SOURCE ...)" and "(VLM OUTPUT ...)", in CP932: a double quote of the
+// name becomes U+201D, and its parentheses become full-width ones: velmor's comment ends at
+// the first ")", which would cut the name. (None of the three is ever a trail byte.)
 std::string quoted_name_text(const fs::path& name) {
-  std::string u = name.string(), out;
-  for (char c : u) {
-    if (c == '"') out += "\xE2\x80\x9D";
-    else if (c == '(') out += "\xEF\xBC\x88";
-    else if (c == ')') out += "\xEF\xBC\x89";
+  std::string out;
+  for (char c : tb_path_text(name)) {
+    if (c == '"') out += "\x81\x68";
+    else if (c == '(') out += "\x81\x69";
+    else if (c == ')') out += "\x81\x6A";
     else out += c;
   }
-  return plat::utf8_to_cp932(out);
+  return out;
 }
 
 // The lines of an NC file, refused (with velmor's loader message, naming the line) when it
@@ -180,7 +180,7 @@ bool read_nc_lines(const fs::path& file, const std::string& shown, std::vector<s
   if (at != std::string::npos) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bytes[at]));
-    err = path_text(file.filename()) + " の " + std::to_string(line) + " 行目に制御コード (" +
+    err = tb_path_text(file.filename()) + " の " + std::to_string(line) + " 行目に制御コード (" +
           hex + ") があります。";
     return false;
   }
@@ -264,7 +264,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   if (setup.is_not_sjis(def)) view.log_line(TTB_setup::not_sjis_warning(def.folder + def.file_name));
 
   // 3. the source
-  const std::string source_text = path_text(source);
+  const std::string source_text = tb_path_text(source);
   std::vector<std::string> lines;
   std::string read_err;
   // The copy is of the bytes converted, whatever becomes of the file meanwhile.
@@ -283,7 +283,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
 
   // 5. O-number and added NC files
   ex.o_num = def.o_num;
-  const std::string source_name = path_text(source.filename());
+  const std::string source_name = tb_path_text(source.filename());
   // the files of the lines, by their first line
   std::vector<std::pair<std::size_t, std::string>> parts{{0, source_name}};
   const std::size_t source_lines = lines.size();
@@ -363,12 +363,16 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   // 9. names
   const std::string ext = view.field(TB_field::D_ext);
   const fs::path stem = source.stem();
-  const std::string stem_text = path_text(stem);
+  const std::string stem_text = tb_path_text(stem);
+  // The outputs named after the program are named in UTF-8, as the system names files, also
+  // when the program's own name is Shift-JIS (copied from a Windows system): velmor is started
+  // on the check program by its name.
+  const std::string out_stem = tb_native_name(stem);
   const std::string copy_name = (ex.o_num.empty() ? stem_text : ex.o_num) + ext;
   // The files are named as the file system names them; the texts above are what the log
   // and the check NC file show.
   const fs::path copy_file =
-      out_dir / fs::path((ex.o_num.empty() ? stem.string() : ex.o_num) + plat::cp932_to_utf8(ext));
+      out_dir / fs::path((ex.o_num.empty() ? out_stem : ex.o_num) + plat::cp932_to_utf8(ext));
   const std::string check_name = stem_text + "_VLM.NCD";
   const std::string tool_name = stem_text + "_VLM.nst";
   if (do_copy && ex.o_num.empty())
@@ -401,7 +405,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   }
 
   // 11. the O-number copy
-  const std::string copy_path = path_text(copy_file);
+  const std::string copy_path = tb_path_text(copy_file);
   if (do_copy) {
     // Another program of the same name stays unless the user lets the copy replace it.
     if (holds_other_data(copy_file, source, source_bytes) &&
@@ -426,8 +430,8 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   // 12. the check files: the program and its tool file are written together, so that a
   // failure leaves the old pair (or, at worst, neither), never a new one beside an old one.
   if (do_check) {
-    const fs::path tool_path = chk_dir / fs::path(stem.string() + "_VLM.nst");
-    const fs::path check_path = chk_dir / fs::path(stem.string() + "_VLM.NCD");
+    const fs::path tool_path = chk_dir / fs::path(out_stem + "_VLM.nst");
+    const fs::path check_path = chk_dir / fs::path(out_stem + "_VLM.NCD");
     std::vector<std::string> out;
     out.reserve(ex.conv_lines.size() + 5);
     out.push_back("%");
@@ -457,21 +461,21 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
         err = "the output would overwrite the dropped file";
       }
     if (code != 0 || !plat::write_files_together(files, &err, &code, &failed)) {
-      const std::string shown = path_text(files[std::min(failed, files.size() - 1)].target);
+      const std::string shown = tb_path_text(files[std::min(failed, files.size() - 1)].target);
       view.trace_line(" ERR : " + shown + " : " + plat::utf8_to_cp932(err));
       return fail(" ERR : " + shown + "\r\n" + " を出力できませんでした。" + "\r\n" + "      ( " +
                   (code == EEXIST ? std::string("出力先がドロップしたファイルそのものです")
                                   : write_failure_reason(code)) +
                   " )");
     }
-    for (const auto& f : files) view.log_line(" " + path_text(f.target) + " を出力しました。");
+    for (const auto& f : files) view.log_line(" " + tb_path_text(f.target) + " を出力しました。");
     if (ex.tool_lines.empty()) {
       // No used tool has data. A tool file already there may be the user's own, set up in
       // velmor for this program: it stays, and velmor reads it with the new program.
-      view.log_line(" " + path_text(tool_path) + " は工具データがないため出力しませんでした。");
+      view.log_line(" " + tb_path_text(tool_path) + " は工具データがないため出力しませんでした。");
       std::error_code ec;
       if (fs::exists(tool_path, ec))
-        view.log_line(" 以前の " + path_text(tool_path) + " はそのまま残っています。");
+        view.log_line(" 以前の " + tb_path_text(tool_path) + " はそのまま残っています。");
     }
     check_file = check_path;
   }

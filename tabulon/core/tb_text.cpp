@@ -100,6 +100,48 @@ bool tb_ends_in_separator(std::string_view t) {
   return !t.empty() && plat::sjis_last_separator(t) == t.size() - 1;
 }
 
+namespace {
+
+bool is_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string tb_path_text(const std::filesystem::path& p) {
+  const std::string& s = p.native();
+  if (is_utf8(s)) return plat::utf8_to_cp932(s);
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = s.find('/', start);
+    const std::string_view part =
+        std::string_view(s).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    out += is_utf8(part) ? plat::utf8_to_cp932(part) : std::string(part);
+    if (end == std::string::npos) break;
+    out += '/';
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string tb_native_name(const std::filesystem::path& name) {
+  const std::string& s = name.native();
+  if (is_utf8(s)) return s;
+  bool lossless = true;
+  std::string u = plat::cp932_to_utf8(s, &lossless);
+  return lossless ? u : s;
+}
+
 std::string tb_file_name(std::string_view path) {
   const std::size_t k = plat::sjis_last_separator(path);
   return std::string(k == std::string_view::npos ? path : path.substr(k + 1));

@@ -31,6 +31,14 @@ bool tb_is_utf8_text(std::string_view bytes);
 // follow from there; npos when there is none. `line` is then its line (from 1).
 std::size_t tb_control_byte(std::string_view bytes, int& line);
 
+// A native path as a CP932 text, for the log and the check program: a part of the path in
+// UTF-8 is converted (characters CP932 lacks become '?'); a part that is not UTF-8 is a name
+// written on a Windows system, in Shift-JIS already, and is taken as it is.
+std::string tb_path_text(const std::filesystem::path& p);
+// A file name as the system names files: a name that is not UTF-8 but Shift-JIS becomes
+// UTF-8; any other name stays as it is.
+std::string tb_native_name(const std::filesystem::path& name);
+
 // True for "\..." or "/..." and for "X:...".
 bool tb_is_absolute(std::string_view text);
 // True when the text ends in a folder separator.

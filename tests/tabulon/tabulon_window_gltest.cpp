@@ -1,3 +1,4 @@
+#include "platform/core/cp932.h"
 #include "tests/tabulon/tabulon_window.h"
 
 namespace {
@@ -348,5 +349,30 @@ TEST_F(TabulonMain, TheOutputONumberFieldShowsTheNumberAndTakesNoTyping) {
   QTest::keyClick(w->windowHandle(), Qt::Key_Backspace);
   QTest::keyClick(w->windowHandle(), Qt::Key_9);
   EXPECT_EQ(field->text(), u"O0001"_qs);
+  w->close();
+}
+
+// A program copied from a Windows system keeps its Shift-JIS name on the disk: the log, and
+// the check program that velmor lists its tools under, name it as it is named, not with
+// question marks, and the outputs are named in UTF-8 as other files are, so that velmor opens
+// the check program by its name.
+TEST_F(TabulonMain, AProgramNamedInShiftJisBytesKeepsItsName) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show_with_velmor();
+  const std::string name = "\x8C\x5E\x95\x5C(1)";  // 型表(1), its second trail byte a "\"
+  const fs::path program = dir / (name + ".nc");
+  write_file(program, "O0001\r\nT3M6\r\nM30\r\n");
+  user_drop(*w, {program});
+  EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+  EXPECT_TRUE(logged(*w, "Drop File(s)\n" + path_text(dir.path()) + "/" + name + ".nc\n")) << log(*w);
+  EXPECT_TRUE(logged(*w, "工具パスチェック用のNCデータ名   : " + name + "_VLM.NCD")) << log(*w);
+  const fs::path check = dir / "chk" / (plat::cp932_to_utf8(name) + "_VLM.NCD");
+  EXPECT_TRUE(fs::exists(dir / "chk" / (plat::cp932_to_utf8(name) + "_VLM.nst")));
+  EXPECT_TRUE(logged(*w, " " + path_text(dir / "chk") + "/" + name + "_VLM.NCD を出力しました。"));
+  EXPECT_NE(read_file(check).find("(VLM SOURCE \"\x8C\x5E\x95\x5C\x81\x69" "1\x81\x6A.nc\")\r\n"),
+            std::string::npos)
+      << read_file(check);
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  EXPECT_EQ(launcher.calls[0].args, (std::vector<std::string>{check.string()}));
   w->close();
 }
