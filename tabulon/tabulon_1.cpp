@@ -665,7 +665,12 @@ void TTabulon_main::start_velmor() {
     std::error_code ec;
     const fs::path program = program_folder / name;
     if (fs::is_regular_file(program, ec)) {
-      plat::start_program(program, {check_file.string()});
+      if (!plat::start_program(program, {check_file.string()})) {
+        // there, but not to be run (copied without leave to run it, or for another system)
+        const std::string said = tb_path_text(program) + " を起動できませんでした";
+        log_emph(" ERR : " + said);
+        plat::message_box(said + "。", "Info", plat::MB_OK | plat::MB_ICONERROR | plat::MB_SYSTEMMODAL);
+      }
       return;
     }
   }

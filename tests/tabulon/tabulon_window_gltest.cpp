@@ -376,3 +376,22 @@ TEST_F(TabulonMain, AProgramNamedInShiftJisBytesKeepsItsName) {
   EXPECT_EQ(launcher.calls[0].args, (std::vector<std::string>{check.string()}));
   w->close();
 }
+
+// A velmor beside tabulon that cannot be started (copied without leave to run it) is said in a
+// box and in the log, instead of a drop that seems to start nothing for no reason.
+TEST_F(TabulonMain, AVelmorThatCannotStartIsSaid) {
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show_with_velmor();
+  fs::permissions(dir / "velmor", fs::perms::owner_read | fs::perms::owner_write);
+  plat::Launcher* recording = plat::set_launcher(nullptr);  // the system's own start
+  testing_support::RealBoxes boxes;
+  user_drop(*w, {dir / "P1.nc"});
+  plat::set_launcher(recording);
+  EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+  const std::string said = path_text(dir / "velmor") + " を起動できませんでした";
+  EXPECT_TRUE(logged(*w, " ERR : " + said)) << log(*w);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.all_answered());
+  EXPECT_EQ(boxes.shown[0].text, said + "。");
+  w->close();
+}
