@@ -1,6 +1,7 @@
 // The line tokenizer: one stored NC line becomes its status word, word flags and word data.
 // It also reads the program's own control comments "(VLM ...".
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -79,44 +80,63 @@ void long_mantissa(const std::uint8_t* i, const std::uint8_t* i_end, const std::
   }
 }
 
-// Reads the number at s[pos]: an optional sign, digits and at most one point, with at least
-// one digit. On success pos is after it; on an error pos is the error position and the code
-// is returned. s is a stored line, which a NUL ends: the digits are read up to the first
+// Appends the digits at q to m, two at a time; q goes past them. The byte after a digit
+// can be read: it is at most the line's NUL.
+inline void add_digits(const std::uint8_t*& q, std::uint64_t& m) {
+  for (;;) {
+    const unsigned d0 = static_cast<unsigned>(q[0]) - '0';
+    if (d0 > 9) return;
+    const unsigned d1 = static_cast<unsigned>(q[1]) - '0';
+    if (d1 > 9) {
+      m = m * 10 + d0;
+      ++q;
+      return;
+    }
+    m = m * 100 + (d0 * 10 + d1);
+    q += 2;
+  }
+}
+
+// Reads the number at p: an optional sign, digits and at most one point, with at least one
+// digit. p goes past it, or on an error to the error position, and the code is returned.
+// The number is in a stored line, which a NUL ends: the digits are read up to the first
 // byte that is none.
-inline std::uint16_t read_number(const std::uint8_t* s, int& pos, Num& n) {
-  const std::uint8_t* q = s + pos;
+inline std::uint16_t read_number(const std::uint8_t*& p, Num& n) {
+  const std::uint8_t* q = p;
   const bool neg = *q == '-';
   q += (*q == '+') | neg;
-  std::uint64_t m = 0;
   const std::uint8_t* const int_start = q;
-  for (unsigned dg; (dg = static_cast<unsigned>(*q) - '0') <= 9; ++q) m = m * 10 + dg;
-  const std::uint8_t* const int_end = q;
+  std::uint64_t m = 0;
+  add_digits(q, m);
   const bool point = *q == '.';
-  const std::uint8_t* const frac_start = q + point;
-  if (point)
-    for (unsigned dg; (dg = static_cast<unsigned>(*++q) - '0') <= 9;) m = m * 10 + dg;
+  const std::uint8_t* frac_start = q;
+  if (point) {
+    frac_start = ++q;
+    add_digits(q, m);
+  }
+  const int digits = static_cast<int>(q - int_start) - point;
   int e = static_cast<int>(frac_start - q);
-  const int digits = static_cast<int>(int_end - int_start) - e;
-  if (digits > MANT_DIGITS) long_mantissa(int_start, int_end, frac_start, q, m, e);
-  const int p = static_cast<int>(q - s);
-  if (point && *q == '.') {
-    pos = p;
-    return ERR_POINT;
-  }
-  if (*q == '+' || *q == '-') {
-    pos = p;
-    return ERR_SIGN;
-  }
-  if (digits == 0) {
-    pos = p;
-    return ERR_NO_NUMBER;
+  // The byte after the number ends it but for a point (a second one: one after the digits
+  // is read) or a sign.
+  const unsigned end = *q;
+  const bool long_or_none = static_cast<unsigned>(digits - 1) >= MANT_DIGITS;
+  if (long_or_none || end - '+' <= unsigned{'.' - '+'}) [[unlikely]] {
+    const std::uint16_t err = end == '.'                 ? ERR_POINT
+                              : end == '+' || end == '-' ? ERR_SIGN
+                              : digits == 0              ? ERR_NO_NUMBER
+                                                         : 0;
+    if (err) {
+      p = q;
+      return err;
+    }
+    if (digits > MANT_DIGITS) long_mantissa(int_start, frac_start - point, frac_start, q, m, e);
   }
   n.neg = neg;
   n.point = point;
   n.mant = m;
   n.exp10 = e;
-  n.chars = p - pos;
-  pos = p;
+  n.chars = static_cast<int>(q - p);
+  p = q;
   return 0;
 }
 
@@ -188,9 +208,14 @@ struct LineOtherWords {
 // What the tokenizer has read of a line so far: its status word, word flags, the axis and
 // arc words, the other words and an error code with its position.
 struct LineWords {
+  // X, Y, Z, R, I, J, K, where the entry takes them, all 0 at first.
+  explicit LineWords(std::uint32_t* axis_words) : axis(axis_words) {
+    std::fill_n(axis, AXIS_WORDS, 0u);
+  }
+  static constexpr int AXIS_WORDS = 7;
   std::uint16_t st = 0, wf = 0, err = 0;
   LineOtherWords ow;
-  float axis[7] = {0, 0, 0, 0, 0, 0, 0};  // X, Y, Z, R, I, J, K
+  std::uint32_t* axis;
   int mcount = 0;
   bool m98 = false;
 
@@ -310,59 +335,83 @@ inline void m_code(LineWords& w, std::int32_t m, bool change_tool_by_T) {
   }
 }
 
-// The word of address c whose number starts at s[pos]; pos goes past it. False when the
-// word ends the line with an error.
-inline bool address_word(const NCD_PARSE& ps, LineWords& w, std::uint8_t c,
-                         const std::uint8_t* s, int& pos) {
+// How a word is taken, by its address letter.
+enum AddressKind : std::uint8_t {
+  AK_SYNTAX,  // E, U, V, W: read for the syntax only
+  AK_AXIS,    // X, Y, Z, R, I, J, K: a real in the axis and arc words
+  AK_REAL,    // A, B, C, Q: a real among the other words
+  AK_FEED,    // F
+  AK_INT,     // D, H, L, N, O, P, S: an integer among the other words
+  AK_TOOL,    // T
+  AK_G,
+  AK_M
+};
+struct Address {
+  AddressKind kind;
+  std::uint8_t slot;    // the axis word's index (AK_AXIS) or the mask bit (AK_REAL, AK_INT)
+  std::uint16_t flags;  // the word flags an axis word sets
+};
+constexpr std::array<Address, 26> ADDRESS = {{
+    {AK_REAL, NCD_MB_A, 0},   {AK_REAL, NCD_MB_B, 0},  {AK_REAL, NCD_MB_C, 0},
+    {AK_INT, NCD_MB_D, 0},    {AK_SYNTAX, 0, 0},       {AK_FEED, NCD_MB_F, 0},
+    {AK_G, 0, 0},             {AK_INT, NCD_MB_H, 0},   {AK_AXIS, 4, NCD_WF_IJK | NCD_WF_ARC},
+    {AK_AXIS, 5, NCD_WF_IJK | NCD_WF_ARC},             {AK_AXIS, 6, NCD_WF_IJK | NCD_WF_ARC},
+    {AK_INT, NCD_MB_L, 0},    {AK_M, 0, 0},            {AK_INT, NCD_MB_N, 0},
+    {AK_INT, NCD_MB_O, 0},    {AK_INT, NCD_MB_P, 0},   {AK_REAL, NCD_MB_Q, 0},
+    {AK_AXIS, 3, NCD_WF_R | NCD_WF_ARC},               {AK_INT, NCD_MB_S, 0},
+    {AK_TOOL, NCD_MB_T, 0},   {AK_SYNTAX, 0, 0},       {AK_SYNTAX, 0, 0},
+    {AK_SYNTAX, 0, 0},        {AK_AXIS, 0, NCD_WF_X | NCD_WF_AXIS},
+    {AK_AXIS, 1, NCD_WF_Y | NCD_WF_AXIS},              {AK_AXIS, 2, NCD_WF_Z | NCD_WF_AXIS},
+}};
+
+// The word of address a whose number starts at p, in the line s; p goes past it. `shift` is
+// the decimals of a real written without a point. False when the word ends the line with an
+// error.
+inline bool address_word(const NCD_PARSE& ps, int shift, LineWords& w, Address a,
+                         const std::uint8_t* s, const std::uint8_t*& p) {
   Num num;
-  if (const std::uint16_t e = read_number(s, pos, num)) {
-    w.fail_at(e, pos);
+  if (const std::uint16_t e = read_number(p, num)) {
+    w.fail_at(e, static_cast<int>(p - s));
     return false;
   }
-  if (c == 'E' || c == 'U' || c == 'V' || c == 'W') return true;  // read for the syntax only
-  const bool is_real = c == 'A' || c == 'B' || c == 'C' || c == 'F' || c == 'I' || c == 'J' ||
-                       c == 'K' || c == 'Q' || c == 'R' || c == 'X' || c == 'Y' || c == 'Z';
+  const int pos = static_cast<int>(p - s);
+  if (a.kind == AK_AXIS) {
+    float rv;
+    if (!real_value(num, shift, rv)) {
+      w.fail_at(ERR_NO_NUMBER, pos);
+      return false;
+    }
+    w.axis[a.slot] = float_bits(rv);
+    w.wf |= a.flags;
+    return true;
+  }
+  if (a.kind == AK_SYNTAX) return true;
   float rv = 0;
   std::int32_t iv = 0;
-  if (is_real ? !real_value(num, c == 'F' ? 0 : ps.word_unit - 1, rv) : !int_value(num, iv)) {
+  const bool is_real = a.kind == AK_REAL || a.kind == AK_FEED;
+  if (is_real ? !real_value(num, a.kind == AK_FEED ? 0 : shift, rv) : !int_value(num, iv)) {
     w.fail_at(ERR_NO_NUMBER, pos);
     return false;
   }
-  switch (c) {
-    case 'X': w.axis[0] = rv; w.wf |= NCD_WF_X | NCD_WF_AXIS; break;
-    case 'Y': w.axis[1] = rv; w.wf |= NCD_WF_Y | NCD_WF_AXIS; break;
-    case 'Z': w.axis[2] = rv; w.wf |= NCD_WF_Z | NCD_WF_AXIS; break;
-    case 'R': w.axis[3] = rv; w.wf |= NCD_WF_R | NCD_WF_ARC; break;
-    case 'I': w.axis[4] = rv; w.wf |= NCD_WF_IJK | NCD_WF_ARC; break;
-    case 'J': w.axis[5] = rv; w.wf |= NCD_WF_IJK | NCD_WF_ARC; break;
-    case 'K': w.axis[6] = rv; w.wf |= NCD_WF_IJK | NCD_WF_ARC; break;
-    case 'A': w.set_real(NCD_MB_A, rv); break;
-    case 'B': w.set_real(NCD_MB_B, rv); break;
-    case 'C': w.set_real(NCD_MB_C, rv); break;
-    case 'Q': w.set_real(NCD_MB_Q, rv); break;
-    case 'F':
+  switch (a.kind) {
+    case AK_REAL: w.set_real(a.slot, rv); break;
+    case AK_FEED:
       if (rv < 0) {
         w.fail_at(ERR_NEG_F, pos);
         return false;
       }
       w.set_real(NCD_MB_F, num.chars == 1 ? -rv : rv);
       break;
-    case 'D': w.set_int(NCD_MB_D, iv); break;
-    case 'H': w.set_int(NCD_MB_H, iv); break;
-    case 'L': w.set_int(NCD_MB_L, iv); break;
-    case 'N': w.set_int(NCD_MB_N, iv); break;
-    case 'O': w.set_int(NCD_MB_O, iv); break;
-    case 'P': w.set_int(NCD_MB_P, iv); break;
-    case 'S': w.set_int(NCD_MB_S, iv); break;
-    case 'T':
+    case AK_INT: w.set_int(a.slot, iv); break;
+    case AK_TOOL:
       w.set_int(NCD_MB_T, iv);
       if (ps.change_tool_by_T) w.tool_change();
       break;
-    case 'G':
+    case AK_G:
       g_code(w, iv, pos);
       if (w.err) return false;
       break;
-    case 'M': m_code(w, iv, ps.change_tool_by_T); break;
+    case AK_M: m_code(w, iv, ps.change_tool_by_T); break;
     default: break;
   }
   return true;
@@ -501,27 +550,31 @@ struct LineTokens {
 };
 
 // Tokenises line n with the text `text`: its outputs, and its word-data entry written to
-// b (room for TOKEN_WORDS_MAX words). Control comments go to fc. Reads nothing else of the
-// record, so lines can be tokenised side by side.
+// b (room for TOKEN_WORDS_MAX words, which may change though the line makes no entry: the
+// axis words go to their place at once). Control comments go to fc. Reads nothing else of
+// the record, so lines can be tokenised side by side.
 LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view text, int n,
                     std::uint32_t* b) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const int len = static_cast<int>(text.size());
-  LineWords w;
-  int pos = 0;
-  while (pos < len) {
-    const std::uint8_t c = s[pos];
-    if (c == ' ' || c == '%' || c == '/') {
-      ++pos;
+  const int shift = ps.word_unit - 1;
+  LineWords w(b + 2);
+  // The NUL after the text ends it (a NUL within it is an unknown character).
+  const std::uint8_t* const end = s + text.size();
+  for (const std::uint8_t* p = s;;) {
+    const std::uint8_t c = *p;
+    if (const unsigned letter = c - 'A'; letter < ADDRESS.size()) {
+      if (!address_word(ps, shift, w, ADDRESS[letter], s, ++p)) break;
       continue;
     }
-    if (c >= 'A' && c <= 'Z') {
-      ++pos;
-      if (!address_word(ps, w, c, s, pos)) break;
+    if (c == 0 && p == end) break;
+    if (c == ' ' || c == '%' || c == '/') {
+      ++p;
       continue;
     }
     if (c == '(') {
+      int pos = static_cast<int>(p - s);
       if (!comment(fc, w, text, pos)) break;
+      p = s + pos;
       continue;
     }
     // The end-of-block mark: the words before it make the block, the rest is not read.
@@ -548,11 +601,9 @@ LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view
   const int low = w.wf & 7;
   if (low == 0) return t;
   b[0] = static_cast<std::uint32_t>(n);
+  // The axis words are in place: 3, or 7 with arc words.
   int at = 2;
-  if (low & 3) {
-    const int k = (low & 2) ? 7 : 3;
-    for (int i = 0; i < k; ++i) b[at++] = float_bits(w.axis[i]);
-  }
+  if (low & 3) at += (low & 2) ? LineWords::AXIS_WORDS : 3;
   if (low & 4) at = put_other_words(b, at, w.ow);
   b[1] = static_cast<std::uint32_t>(at - 2);
   t.total = static_cast<std::uint16_t>(at);

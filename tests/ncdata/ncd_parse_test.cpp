@@ -237,6 +237,57 @@ TEST(NcdParse, RealsAreCorrectlyRounded) {
   }
 }
 
+// Words of every real address in one line, their numbers of every form up to the 16 digits
+// read in one go: signs, leading zeros, digits on either side of the point or none after
+// it, and no point (the unit's 3 decimals). Each is the nearest float to its decimal.
+TEST(NcdParse, RealsOfEveryFormInOneLine) {
+  auto d = make_ncd();
+  std::uint32_t seed = 7;
+  auto rnd = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 4) % n;
+  };
+  const std::string letters = "XYZRIJKABCQ";
+  std::string text;
+  std::vector<std::array<float, 11>> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::array<float, 11> values{};
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+      const char* sign = rnd(3) == 0 ? "" : rnd(2) ? "-" : "+";
+      std::string digits(rnd(4), '0');
+      const std::uint32_t count = 1 + rnd(16);
+      digits += static_cast<char>('1' + rnd(9));
+      for (std::uint32_t j = 1; j < count; ++j) digits += static_cast<char>('0' + rnd(10));
+      std::string decimal;  // what the word means, for from_chars
+      if (rnd(4) == 0) {
+        text += letters[k] + (sign + digits);
+        const std::string padded = std::string(3, '0') + digits;
+        decimal = padded.substr(0, padded.size() - 3) + "." + padded.substr(padded.size() - 3);
+      } else {
+        const std::size_t point = rnd(static_cast<std::uint32_t>(digits.size()) + 1);
+        decimal = digits.substr(0, point) + "." + digits.substr(point);
+        text += letters[k] + (sign + decimal);
+      }
+      std::from_chars(decimal.data(), decimal.data() + decimal.size(), values[k]);
+      if (*sign == '-') values[k] = -values[k];
+    }
+    expected.push_back(values);
+    text += "\r\n";
+  }
+  load_ncd(*d, text);
+  ASSERT_EQ(d->line_count, static_cast<int>(expected.size()));
+  for (int i = 0; i < d->line_count; ++i) {
+    NCD_LINE_WORDS w;
+    ASSERT_TRUE(get_NCD_line_words(*d, i, w));
+    const float got[] = {w.x, w.y, w.z, w.r, w.i, w.j, w.k, w.f(NCD_MB_A), w.f(NCD_MB_B),
+                         w.f(NCD_MB_C), w.f(NCD_MB_Q)};
+    std::string line;
+    get_NCD_line_text(*d, i, line);
+    for (std::size_t k = 0; k < letters.size(); ++k)
+      ASSERT_EQ(got[k], expected[static_cast<std::size_t>(i)][k]) << letters[k] << " in " << line;
+  }
+}
+
 TEST(NcdParse, ErrorLineRegistersNoProgramOrTool) {
   auto d = make_ncd();
   load_ncd(*d, "O10T5X+-1\r\nO20\r\nT6M06\r\n");
