@@ -1,9 +1,12 @@
 // tabulon: converting NC lines with a definition's substitutions, and a whole dropped file.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "bench/proc_status.h"
 #include "platform/core/system.h"
 #include "tabulon/core/ex_func_tabulon.h"
 #include "tabulon/core/tb_text.h"
@@ -78,6 +81,8 @@ class NullView : public TTabulon_view {
 };
 
 // A whole run on a file of 100 000 lines: reading, converting and writing the check files.
+// peak_per_file_byte: the most memory a run takes beyond what the process held before it,
+// per byte of the dropped file (a milling program can be hundreds of megabytes).
 void BM_conv_NCD_file(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / "tabulon_bench";
   fs::create_directories(dir);
@@ -100,9 +105,16 @@ void BM_conv_NCD_file(benchmark::State& state) {
   setup.setup_folder = view.dir + "/";
   setup.reload_TB_setup(setup.setup_folder + "0_TB_setup.txt");
   fs::path check;
+  const double file_bytes = static_cast<double>(fs::file_size(dir / "BIG.nc"));
+  double peak = 0;
   for (auto _ : state) {
+    malloc_trim(0);  // what an earlier run freed goes back to the system
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+    const double before = static_cast<double>(bench_support::status_kb("VmRSS:")) * 1024.0;
     if (!conv_NCD_file(setup, dir / "BIG.nc", "M", check)) state.SkipWithError("conversion failed");
+    peak = std::max(peak, static_cast<double>(bench_support::status_kb("VmHWM:")) * 1024.0 - before);
   }
+  state.counters["peak_per_file_byte"] = peak / file_bytes;
   state.SetItemsProcessed(state.iterations() * 100000);
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -324,6 +324,7 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   // 7. the lines; the caption and Escape every 1000 lines, and every kPollMs whatever the
   // rules cost
   const std::size_t count = lines.size();
+  ex.conv_lines.reserve(count);
   std::size_t i = 0;
   std::uint32_t polled = plat::tick_ms();
   try {
@@ -344,7 +345,8 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
                       " 行 )");
         }
       }
-      ex.conv_NC_line(lines[i], re, &view);
+      // the source line is done with once converted: its memory serves the converted lines
+      ex.conv_NC_line(std::move(lines[i]), re, &view);
     }
   } catch (const EBRegExpError& err) {
     const std::string rule = ex.rule ? *ex.rule : std::string();
@@ -353,6 +355,8 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
                 (err.limit ? "正規表現の照合が処理の限度を超えました : " : "正規表現が不正です : ") +
                 rule + "\r\n" + "      " + where(i));
   }
+
+  std::vector<std::string>().swap(lines);
 
   // 8.
   const std::uint32_t secs = (plat::tick_ms() - t0) / 1000;
@@ -432,22 +436,32 @@ bool conv_NCD_file(TTB_setup& setup, const fs::path& source, const std::string& 
   if (do_check) {
     const fs::path tool_path = chk_dir / fs::path(out_stem + "_VLM.nst");
     const fs::path check_path = chk_dir / fs::path(out_stem + "_VLM.NCD");
-    std::vector<std::string> out;
-    out.reserve(ex.conv_lines.size() + 5);
-    out.push_back("%");
-    out.push_back("(VLM ORIGN X" + tb_trim(view.field(TB_field::D_START_X)) + "Y" +
-                  tb_trim(view.field(TB_field::D_START_Y)) + "Z" +
-                  tb_trim(view.field(TB_field::D_START_Z)) + ")");
-    out.push_back("(VLM SOURCE \"" + quoted_name_text(source.filename()) + "\")");
-    if (do_copy) out.push_back("(VLM OUTPUT \"" + quoted_name_text(copy_file.filename()) + "\")");
-    out.insert(out.end(), ex.conv_lines.begin(), ex.conv_lines.end());
-    out.push_back("%");
-    auto joined = [](const std::vector<std::string>& lines) {
-      std::string b;
-      for (const auto& l : lines) b += l + "\r\n";
-      return b;
+    std::vector<std::string> head;
+    head.push_back("%");
+    head.push_back("(VLM ORIGN X" + tb_trim(view.field(TB_field::D_START_X)) + "Y" +
+                   tb_trim(view.field(TB_field::D_START_Y)) + "Z" +
+                   tb_trim(view.field(TB_field::D_START_Z)) + ")");
+    head.push_back("(VLM SOURCE \"" + quoted_name_text(source.filename()) + "\")");
+    if (do_copy) head.push_back("(VLM OUTPUT \"" + quoted_name_text(copy_file.filename()) + "\")");
+    auto join = [](std::string& b, const std::string& line) {
+      b += line;
+      b += "\r\n";
     };
-    const std::string tool_bytes = joined(ex.tool_lines), check_bytes = joined(out);
+    std::string tool_bytes, check_bytes;
+    for (const auto& l : ex.tool_lines) join(tool_bytes, l);
+    // The program's bytes are laid out once; each converted line goes as it is laid out, so
+    // that a long program is not held three times over.
+    std::size_t size = 3;
+    for (const auto& l : head) size += l.size() + 2;
+    for (const auto& l : ex.conv_lines) size += l.size() + 2;
+    check_bytes.reserve(size);
+    for (const auto& l : head) join(check_bytes, l);
+    for (auto& l : ex.conv_lines) {
+      join(check_bytes, l);
+      std::string().swap(l);
+    }
+    std::vector<std::string>().swap(ex.conv_lines);
+    join(check_bytes, "%");
     std::vector<plat::FileBytes> files;
     if (!ex.tool_lines.empty()) files.push_back({tool_path, tool_bytes});
     files.push_back({check_path, check_bytes});
