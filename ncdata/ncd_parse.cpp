@@ -82,7 +82,8 @@ void long_mantissa(const std::uint8_t* i, const std::uint8_t* i_end, const std::
 
 // Appends the digits at q to m, two at a time; q goes past them. The byte after a digit
 // can be read: it is at most the line's NUL.
-inline void add_digits(const std::uint8_t*& q, std::uint64_t& m) {
+template <class U>
+inline void add_digits(const std::uint8_t*& q, U& m) {
   for (;;) {
     const unsigned d0 = static_cast<unsigned>(q[0]) - '0';
     if (d0 > 9) return;
@@ -162,6 +163,39 @@ inline bool real_value(const Num& n, int shift, float& v) {
   return true;
 }
 
+std::uint32_t float_bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+// The float bits of a real written the common way at q: a sign or none, at most 7 digits in
+// all and at most 7 after the point (`shift` decimals without a point), the next byte no
+// point or sign. Its value is then the one real_value gives. Null for any other text,
+// which address_word reads.
+inline const std::uint8_t* plain_real(const std::uint8_t* q, int shift, std::uint32_t& bits) {
+  constexpr unsigned MOST = 7;
+  const bool neg = *q == '-';
+  q += (*q == '+') | neg;
+  const std::uint8_t* const start = q;
+  std::uint32_t m = 0;  // wraps past 9 digits, which are not taken
+  add_digits(q, m);
+  unsigned digits = static_cast<unsigned>(q - start);
+  unsigned decimals = static_cast<unsigned>(shift);
+  if (*q == '.') {
+    const std::uint8_t* const frac = ++q;
+    add_digits(q, m);
+    decimals = static_cast<unsigned>(q - frac);
+    digits += decimals;
+  }
+  if (digits - 1 >= MOST || decimals > MOST || *q - unsigned{'+'} <= unsigned{'.' - '+'})
+    return nullptr;
+  float v = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(m)) * INV_P10D[decimals]);
+  if (neg) v = -v;
+  bits = float_bits(v);
+  return q;
+}
+
 // Value of an integer address, truncated toward zero. False outside the 32-bit range.
 inline bool int_value(const Num& n, std::int32_t& v) {
   if (n.exp10 > 0) return false;
@@ -169,12 +203,6 @@ inline bool int_value(const Num& n, std::int32_t& v) {
   if (ip > (n.neg ? 0x80000000ULL : 0x7FFFFFFFULL)) return false;
   v = n.neg ? static_cast<std::int32_t>(-static_cast<std::int64_t>(ip)) : static_cast<std::int32_t>(ip);
   return true;
-}
-
-std::uint32_t float_bits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
 }
 
 // A number text of _numbers_for_routine ("", "err" and malformed texts give false).
@@ -563,7 +591,17 @@ LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view
   for (const std::uint8_t* p = s;;) {
     const std::uint8_t c = *p;
     if (const unsigned letter = c - 'A'; letter < ADDRESS.size()) {
-      if (!address_word(ps, shift, w, ADDRESS[letter], s, ++p)) break;
+      const Address a = ADDRESS[letter];
+      if (a.kind == AK_AXIS) {
+        std::uint32_t bits;
+        if (const std::uint8_t* q = plain_real(p + 1, shift, bits)) {
+          w.axis[a.slot] = bits;
+          w.wf |= a.flags;
+          p = q;
+          continue;
+        }
+      }
+      if (!address_word(ps, shift, w, a, s, ++p)) break;
       continue;
     }
     if (c == 0 && p == end) break;
