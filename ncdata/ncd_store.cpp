@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/debug_log.h"
 #include "ncdata/ncd_data.h"
 #include "platform/core/cp932.h"
@@ -510,6 +514,112 @@ template <bool padded>
   return true;
 }
 
+#if defined(__SSE2__)
+// A plain line ends in CR or LF and holds only bytes 0x20..0x7F and tabs. Its chunks of 16
+// bytes are stored as the byte-by-byte walk stores their bytes: lower case raised when
+// asked, a tab as a blank.
+class PlainChunks {
+ public:
+  static constexpr int BYTES = 16;
+  // The chunks that reach the end of the longest line kept whole.
+  static constexpr int MAX = (NCD_LINE_MAX_CHARS + 1 + BYTES - 1) / BYTES;
+
+  explicit PlainChunks(bool upper) : case_bit_(_mm_set1_epi8(upper ? 0x20 : 0)) {}
+
+  // Stores the chunk at `in` to `out`; the bits of its bytes that a plain line cannot hold
+  // (a line end among them).
+  [[gnu::always_inline]] unsigned store(const std::uint8_t* in, std::uint8_t* out) const {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i is_tab = _mm_cmpeq_epi8(v, tab_);
+    // 'a'..'z' moved to the lowest signed bytes.
+    const __m128i is_lower = _mm_cmpgt_epi8(lower_end_, _mm_add_epi8(v, lower_to_min_));
+    __m128i w = _mm_add_epi8(v, _mm_and_si128(is_tab, tab_to_blank_));
+    w = _mm_sub_epi8(w, _mm_and_si128(is_lower, case_bit_));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
+    // As signed bytes, those below a blank are the control bytes and those from 0x80 on.
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_andnot_si128(is_tab, _mm_cmpgt_epi8(blank_, v))));
+  }
+
+ private:
+  const __m128i blank_ = _mm_set1_epi8(' ');
+  const __m128i tab_ = _mm_set1_epi8('\t');
+  const __m128i tab_to_blank_ = _mm_set1_epi8(' ' - '\t');
+  const __m128i lower_to_min_ = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m128i lower_end_ = _mm_set1_epi8(static_cast<char>(0x80 + 'z' - 'a' + 1 - 256));
+  const __m128i case_bit_;
+};
+#endif
+
+// Stores the plain lines at p straight from the text onto the text page, a chunk at a
+// time, while the current pages surely have room for the longest line (then a line's room
+// is not looked at) and the text holds the longest line's chunks and a byte more. p stops
+// at the first line left to the byte-by-byte walk: one that is not plain, is longer than a
+// stored line, needs a new page or lies near the text's end. The number of lines stored.
+[[gnu::noinline]] int store_plain_lines(NCD_DATA& d, const std::uint8_t*& p_io,
+                                        const std::uint8_t* end, bool upper) {
+#if defined(__SSE2__)
+  constexpr int span = PlainChunks::MAX * PlainChunks::BYTES;
+  const int tp = d.cur_text_page;
+  if (end - p_io <= span || d.buf_full || d.cur_line_page < 0 || d.line_slot < 0 || tp < 0 ||
+      d.text_fill[tp] < 0)
+    return 0;
+  const std::uint8_t* const p_end = end - span;
+  // What a line may take from its entry's start: the header and the chunks written after
+  // it, and the room the walk asks beside the longest line.
+  constexpr int room = std::max(5 + span, NCD_LINE_MAX_CHARS + 20);
+  const PlainChunks chunks(upper);
+  std::uint8_t* const page = d.text_pages[tp];
+  const int fill_end = d.cap.text_page_bytes - room;
+  const std::uint32_t page_handle = ncd_handle(tp, 0);
+  // The records up to the line page's last slot, whose line takes a new line page, and up
+  // to the line limit.
+  NCD_LINE* const first = d.line_pages[d.cur_line_page] + d.line_slot;
+  int left = d.lines_per_page - 1 - d.line_slot;
+  if (d.line_limit >= 0) left = std::min(left, d.line_limit - d.line_count);
+  NCD_LINE* rec = first;
+  NCD_LINE* const rec_end = first + std::max(left, 0);
+  std::int32_t n = d.line_count;
+  int fill = d.text_fill[tp];
+  const std::uint8_t* p = p_io;
+  while (p < p_end && rec < rec_end && fill <= fill_end) {
+    std::uint8_t* const e = page + fill;
+    const std::uint8_t* q = p;
+    std::uint8_t* out = e + 5;
+    const std::uint8_t* const q_last = p + (PlainChunks::MAX - 1) * PlainChunks::BYTES;
+    unsigned stop;
+    while ((stop = chunks.store(q, out)) == 0 && q < q_last) {
+      q += PlainChunks::BYTES;
+      out += PlainChunks::BYTES;
+    }
+    if (stop == 0) break;
+    const int at = std::countr_zero(stop);
+    const int len = static_cast<int>(q - p) + at;
+    const std::uint8_t* next = q + at + 1;  // within the text: p is before p_end
+    if (len > NCD_LINE_MAX_CHARS) break;
+    if (q[at] == '\r') next += *next == '\n';
+    else if (q[at] != '\n') break;
+    put_i32(e, n++);
+    e[4] = static_cast<std::uint8_t>(len + 1);
+    e[5 + len] = 0;
+    *rec++ = NCD_LINE{0, 0, 0, page_handle | static_cast<std::uint32_t>(fill)};
+    fill += len + 6;
+    p = next;
+  }
+  // A line not taken wrote only past the end mark's place.
+  put_i32(page + fill, END_MARK);
+  d.text_fill[tp] = fill;
+  const int added = static_cast<int>(rec - first);
+  d.line_slot += added;
+  d.line_count += added;
+  p_io = p;
+  return added;
+#else
+  (void)d, (void)p_io, (void)end, (void)upper;
+  return 0;
+#endif
+}
+
 }  // namespace
 
 bool Store_NCD_line(NCD_DATA& d, const char* chars, int length) {
@@ -569,6 +679,10 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
   };
   bool ok = true;
   while (p < end && ok) {
+    if (len == 0) {  // at a line's start
+      added += store_plain_lines(d, p, end, upper);
+      if (p == end) break;
+    }
     while (end - p >= 8 && len <= NCD_LINE_MAX_CHARS - 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);

@@ -62,9 +62,9 @@ TEST(NcdSplit, LinesFromText) {
   }
 }
 
-// A plain byte-by-byte splitter of the same rules, to check the word-at-a-time one on texts
-// whose special bytes fall at every offset.
-Lines reference_split(const std::string& t) {
+// A plain byte-by-byte splitter of the same rules, to check the store's splitter, which
+// takes many bytes at a time, on texts whose special bytes fall at every offset.
+Lines reference_split(const std::string& t, bool upper = true) {
   Lines out;
   std::string cur;
   bool skipping = false;
@@ -81,7 +81,7 @@ Lines reference_split(const std::string& t) {
     }
     if (c < 32 && c != '\t') break;
     if (skipping) continue;
-    const bool lower = c >= 'a' && c <= 'z' && !kanji;
+    const bool lower = upper && c >= 'a' && c <= 'z' && !kanji;
     std::string ch(1, static_cast<char>(c == '\t' ? ' ' : lower ? c - 32 : c));
     const auto next = i + 1 < t.size() ? static_cast<unsigned char>(t[i + 1]) : 0;
     const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
@@ -102,25 +102,68 @@ Lines reference_split(const std::string& t) {
   return out;
 }
 
+// Each text entry of every text page in turn, the page's end mark after the last.
+void expect_text_pages_whole(const NCD_DATA& d) {
+  for (int p = 0; p < d.cap.page_slots; ++p) {
+    if (!d.text_pages[p]) continue;
+    const std::uint8_t* page = d.text_pages[p];
+    int off = 0;
+    while (off < d.text_fill[p]) off += page[off + 4] + 5;
+    ASSERT_EQ(off, d.text_fill[p]) << "text page " << p;
+    ASSERT_LE(off + 4, d.cap.text_page_bytes) << "text page " << p;
+    std::int32_t mark;
+    std::memcpy(&mark, page + off, 4);
+    ASSERT_EQ(mark, -1) << "end mark of text page " << p;
+  }
+}
+
 TEST(NcdSplit, AgreesWithAPlainSplitter) {
+  // Lines of every length around the 16-byte steps and the 250-byte limit, tabs and lower
+  // case at every offset, bytes from 0x80 on that are and are not Shift-JIS lead bytes.
   const char* pieces[] = {"X12.345", "y-6.7", "\r\n", "\n", "\r", "\t", "\x8D\x48", "\x83\x61",
-                          "\x81", "(abc)", "G01", "\x1A"};  // 12: a long run
+                          "\x81", "(abc)", "G01", "`{|}~\x7F", "\xB1\xA0\x80\xFD", "\x1A",
+                          "x"};  // 15: a long run
   std::uint32_t seed = 12345;
   auto rnd = [&](std::uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 8) % n;
   };
+  NCD_CAPACITY small;  // lines that reach the end of their text and line pages
+  small.line_page_shift = 3;
+  small.text_page_bytes = 1024;
   for (int round = 0; round < 300; ++round) {
     std::string t;
-    const int parts = 1 + static_cast<int>(rnd(60));
+    const int parts = 1 + static_cast<int>(rnd(200));
     for (int i = 0; i < parts; ++i) {
-      const std::uint32_t k = rnd(13);
-      if (k == 11 && rnd(8) != 0) continue;  // a 0x1A now and then
-      t += k == 12 ? std::string(120 + rnd(20), 'Z') : std::string(pieces[k]);
+      const std::uint32_t k = rnd(16);
+      if (k == 13 && rnd(30) != 0) continue;  // a 0x1A now and then
+      if (k == 15) {
+        const char run = rnd(2) ? 'Z' : 'z';
+        t += std::string(rnd(3) ? 10 + rnd(30) : 230 + rnd(30), run);
+      } else {
+        t += pieces[k];
+      }
     }
-    auto d = make_ncd();
-    Append_NCD_text(*d, t.data(), t.size(), true);
-    ASSERT_EQ(ncd_lines(*d), reference_split(t)) << "round " << round;
+    const bool upper = round % 3 != 0;
+    auto d = make_ncd(nullptr, round % 2 ? small : NCD_CAPACITY{});
+    // The text in one piece, or in pieces cut anywhere: each piece is split on its own.
+    Lines want;
+    if (round % 4 < 2) {
+      Append_NCD_text(*d, t.data(), t.size(), upper);
+      want = reference_split(t, upper);
+    } else {
+      for (std::size_t at = 0; at < t.size();) {
+        const std::size_t n = std::min<std::size_t>(1 + rnd(600), t.size() - at);
+        Append_NCD_text(*d, t.data() + at, n, upper);
+        const Lines piece = reference_split(t.substr(at, n), upper);
+        want.insert(want.end(), piece.begin(), piece.end());
+        at += n;
+      }
+    }
+    ASSERT_EQ(ncd_lines(*d), want) << "round " << round;
+    expect_entries_numbered(*d);
+    expect_text_pages_whole(*d);
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -457,6 +500,28 @@ TEST(NcdStore, InsertNeverDropsTheTail) {
   // Deleting is still allowed and keeps every line whole.
   Delete_NCD_line(*d, 0);
   EXPECT_EQ(ncd_lines(*d), (Lines{"P", "Q", "B", "C", "D", "E"}));
+  expect_entries_numbered(*d);
+}
+
+// A long insertion stops at the room the tail needs, far from the end of a line page.
+TEST(NcdStore, LongInsertStopsWhereTheTailNeedsTheRoom) {
+  NCD_CAPACITY c;
+  c.page_slots = 2;
+  c.line_page_shift = 4;  // 31 lines fit
+  auto d = make_ncd(nullptr, c);
+  Lines lines;
+  std::string t;
+  for (int i = 0; i < 29; ++i) {
+    lines.push_back("N" + std::to_string(i));
+    t += lines.back() + "\r\n";
+  }
+  load_ncd(*d, t);
+  std::string ins;
+  for (int i = 0; i < 60; ++i) ins += "G01 X" + std::to_string(i) + ".\r\n";
+  EXPECT_EQ(Insert_NCD_text(*d, ins.data(), 1, ins.size()), -1);
+  EXPECT_EQ(d->buf_msg, "バッファがなくなりました");
+  lines.insert(lines.begin() + 1, {"G01 X0.", "G01 X1."});
+  EXPECT_EQ(ncd_lines(*d), lines);
   expect_entries_numbered(*d);
 }
 
