@@ -167,21 +167,26 @@ struct TComp_next {
   TComp_elem elem;
 };
 
-// True when the element travels in XY (an arc, or a straight move of at least 0.001).
-inline bool comp_xy_travel(const TComp_block& b) {
-  if (!b.moved) return false;
-  if (b.elem.kind == COMP_G02 || b.elem.kind == COMP_G03) return true;
+// True when a straight move from start to end travels in XY (at least 0.001).
+inline bool comp_line_xy_travel(const VEC3& start, const VEC3& end) {
   // The square of the distance settles all but a hair around the tolerance without the
   // root; there dist_xy decides, as it does everywhere else.
-  const double dx = static_cast<double>(b.elem.end.x) - b.elem.start.x;
-  const double dy = static_cast<double>(b.elem.end.y) - b.elem.start.y;
+  const double dx = static_cast<double>(end.x) - start.x;
+  const double dy = static_cast<double>(end.y) - start.y;
   const double sq = dx * dx + dy * dy;
   constexpr double kLow = 0.81e-6, kHigh = 1.21e-6;  // 0.0009^2 and 0.0011^2
   static_assert(kLow < static_cast<double>(COMP_TOL) * COMP_TOL &&
                 kHigh > static_cast<double>(COMP_TOL) * COMP_TOL);
   if (sq > kHigh) return true;
   if (sq < kLow) return false;
-  return dist_xy(b.elem.start, b.elem.end) >= COMP_TOL;
+  return dist_xy(start, end) >= COMP_TOL;
+}
+
+// True when the element travels in XY (an arc, or a straight move of at least 0.001).
+inline bool comp_xy_travel(const TComp_block& b) {
+  if (!b.moved) return false;
+  if (b.elem.kind == COMP_G02 || b.elem.kind == COMP_G03) return true;
+  return comp_line_xy_travel(b.elem.start, b.elem.end);
 }
 
 // True when the block takes part in the corner chain: XY travel, or a code that changes.
@@ -220,6 +225,29 @@ inline void comp_block_plain(TComp_state& st, const TComp_block& b) {
   comp_detail::clear_results(st);
   comp_detail::shift_history(st, b);
   st.last_pos = b.elem.end;
+  st.last_valid = true;
+}
+
+// comp_block_plain of a block whose straight move from start to end has moved, on a line
+// that gives no G40, G41 or G42 of its own (code: the one in force): the same state, each
+// field set in place.
+inline void comp_line_plain(TComp_state& st, int code, const VEC3& start, const VEC3& end) {
+  comp_detail::clear_results(st);
+  if (comp_line_xy_travel(start, end)) {
+    st.next_valid = false;
+    st.code_pp = st.code_p;
+    st.code_p = code;
+    st.prev.kind = COMP_LINE;
+    st.prev.start = start;
+    st.prev.end = end;
+    st.prev.centre = VEC3{};
+    st.prev.radius = 0;
+    st.prev_valid = true;
+  } else if (code == 40) {
+    st.code_pp = st.code_p;
+    st.code_p = 40;
+  }
+  st.last_pos = end;
   st.last_valid = true;
 }
 

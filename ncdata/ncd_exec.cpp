@@ -22,76 +22,6 @@ void set_text(std::array<char, 32>& t, const char* fmt, ...) {
   va_end(ap);
 }
 
-// ---- straight moves ----------------------------------------------------------------------
-
-// A feed (G01, G31, G33) or rapid (G00, G60) move by the line's axis words.
-[[gnu::always_inline]] inline void linear_move(NCD_EXEC& e, const NCD_LINE_WORDS& w, std::uint16_t lf, bool rapid) {
-  NCD_TOOL_RUN& t = e.tool;
-  const bool abs = e.status & NCD_ST_G90;
-  const bool gx = lf & NCD_WF_X, gy = lf & NCD_WF_Y, gz = lf & NCD_WF_Z;
-  NCD_POINT to = e.cur;
-  if (gx) to.x = abs ? w.x : to.x + w.x;
-  if (gy) to.y = abs ? w.y : to.y + w.y;
-  if (gz) to.z = abs ? w.z : to.z + w.z;
-  double lx = to.x - e.cur.x, ly = to.y - e.cur.y, lz = to.z - e.cur.z;
-  bool restart_rapid = false, zero_cut = false;
-  int& ff = t.first_flags;
-  if ((ff & 15) != 15) {
-    if (abs) {
-      auto take = [&](bool given, int bit, double v, float& first, double& l) {
-        if (!given || (ff & bit)) return;
-        first = static_cast<float>(v);
-        ff |= bit;
-        if (rapid) {
-          l = 0;
-          restart_rapid = true;
-        }
-      };
-      take(gx, 4, to.x, t.first.x, lx);
-      take(gy, 2, to.y, t.first.y, ly);
-      take(gz, 1, to.z, t.first.z, lz);
-      if (!rapid && !(ff & 8)) {
-        zero_cut = true;
-        if (gx || gy) {
-          t.cut_start_z = static_cast<float>(std::min(e.cur.z, to.z));
-          ff |= 8;
-        }
-      }
-    } else if (!rapid) {
-      if ((ff & 7) != 7) {
-        t.first = VEC3{0, 0, 0};
-        ff |= 7;
-      }
-      if (!(ff & 8) && (gx || gy)) {
-        t.cut_start_z = static_cast<float>(to.z);
-        ff |= 8;
-      }
-    } else if ((ff & 7) == 0) {
-      t.first = VEC3{0, 0, 0};
-      ff |= 7;
-    }
-  }
-  const double len = std::sqrt(lx * lx + ly * ly + lz * lz);
-  const VEC3 from = e.cur;
-  e.cur = to;
-  if (rapid) {
-    if (restart_rapid) t.rapid_len = 0;
-    t.rapid_len += len;
-    t.time += len / e.rapid_feed;
-    ++t.rapid_count;
-    const auto z = static_cast<float>(to.z);
-    t.rapid_z_high = std::max(t.rapid_z_high, z);
-    t.rapid_z_low = std::min(t.rapid_z_low, z);
-    if (gx || gy) t.rapid_xy_z_low = std::min(t.rapid_xy_z_low, z);
-  } else {
-    t.time += len / e.feed;
-    t.cut_len = zero_cut ? 0 : t.cut_len + len;
-    extend(e, from);
-    extend(e, to);
-  }
-  note_z(e, to.z);
-}
-
 // G92: the axes it gives take their values, in G90 and G91 alike, without a move.
 void set_position(NCD_EXEC& e, std::uint16_t lf, const NCD_LINE_WORDS& w) {
   if (lf & NCD_WF_X) e.cur.x = w.x;
@@ -197,39 +127,6 @@ void take_words(NCD_DATA& d, const NCD_LINE_WORDS& w, bool has_other) {
   if (d.exec_opt.block_text) block_texts(d, w);
 }
 
-// Step 11: the compensation history.
-// Every block comes through here. The entries are shifted one at a time: assigning whole
-// arrays built each of them on the stack first.
-[[gnu::always_inline]] inline void push_comp_history(NCD_EXEC& e, const NCD_LINE& rec, bool moved,
-                                                     std::int32_t block) {
-  NCD_COMP_HISTORY& h = e.comp;
-  const int g = e.status & NCD_ST_MOTION;
-  const std::uint16_t field = e.flags & NCD_WF_COMP_FIELD;
-  const bool arc = ncd_is_arc(g);
-  const bool qualifies = moved && ((arc && (rec.flags & NCD_WF_ARC)) ||
-                                   (rec.flags & (NCD_WF_X | NCD_WF_Y)) ||
-                                   (rec.flags & NCD_WF_COMP_FIELD));
-  if (!qualifies && field != NCD_WF_COMP_FIELD) return;
-  h.code[0] = h.code[1];
-  h.code[1] = h.code[2];
-  if (!qualifies) {
-    h.code[2] = 40;
-    return;
-  }
-  h.code[2] = field == NCD_WF_G41 ? 41 : (field == NCD_WF_G42 ? 42 : 40);
-  h.type[0] = h.type[1];
-  h.type[1] = g == 0 ? 0 : (arc ? g : 1);
-  h.prev_start = h.cur_start;
-  h.prev_end = h.cur_end;
-  h.prev_centre = h.cur_centre;
-  h.cur_start = e.prev;
-  h.cur_end = e.cur;
-  h.cur_centre = arc ? ncd_arc_centre(e) : VEC3{};
-  h.xy_block[0] = h.xy_block[1];
-  h.xy_block[1] = block;
-  h.moved_xy = true;
-}
-
 // The program-number line of O = p, or -1.
 int find_program(const NCD_DATA& d, std::int32_t p) {
   const NCD_LINE_TABLE& t = d.prog_lines;
@@ -314,7 +211,7 @@ bool sub_return(NCD_DATA& d) {
 // Steps 11 to 13 of a block whose motion is done: history, line status bits, advance.
 [[gnu::always_inline]] inline void finish_block(NCD_DATA& d, const NCD_LINE& rec, const NCD_LINE_WORDS& w, bool moved) {
   NCD_EXEC& e = d.exec;
-  push_comp_history(e, rec, moved, d.pos.block_count);
+  push_comp_history(e, rec.flags, moved, d.pos.block_count, e.prev, e.cur);
   if (rec.status & NCD_ST_TOOL_CHANGE) {
     e.status = static_cast<std::uint16_t>((e.status & ~NCD_ST_G91) | NCD_ST_G90 | NCD_ST_TOOL_CHANGE);
     e.t_cur = e.t_word;
@@ -374,6 +271,7 @@ void Reset_NCD_exec(NCD_DATA& d) {
 namespace {
 
 [[gnu::always_inline]] inline bool exec_block(NCD_DATA& d, bool sub_step) {
+  if (MOVE_ENDS ends; plain_straight_block(d, ends)) return false;
   NCD_EXEC& e = d.exec;
   NCD_POS& pos = d.pos;
   if (e.status & NCD_ST_ERROR) {
@@ -426,20 +324,8 @@ namespace {
   }
 
   // Merge the line into the modal state.
-  e.flags = static_cast<std::uint16_t>((e.flags & 0xF000) | (rec.flags & 0x0FFF));
-  std::uint16_t st = e.status & 0x01FF;
-  if (rec.status & NCD_ST_MOTION)
-    st = static_cast<std::uint16_t>((st & ~NCD_ST_MOTION) | (rec.status & NCD_ST_MOTION));
-  if (rec.status & NCD_ST_G90)
-    st = static_cast<std::uint16_t>((st & ~NCD_ST_G91) | NCD_ST_G90);
-  else if (rec.status & NCD_ST_G91)
-    st = static_cast<std::uint16_t>((st & ~NCD_ST_G90) | NCD_ST_G91);
-  if (rec.status & NCD_ST_G98)
-    st = static_cast<std::uint16_t>((st & ~NCD_ST_G99) | NCD_ST_G98);
-  else if (rec.status & NCD_ST_G99)
-    st = static_cast<std::uint16_t>((st & ~NCD_ST_G98) | NCD_ST_G99);
-  st |= rec.status & NCD_ST_OFFSET_SET;
-  e.status = st;
+  e.flags = merged_flags(e.flags, rec.flags);
+  e.status = merged_status(e.status, rec.status);
 
   const bool has_words = line_words(d, rec, w);
   take_words(d, w, has_words && (rec.flags & NCD_WF_OTHER));
@@ -482,13 +368,13 @@ namespace {
     switch (g) {
       case NCD_MG_G01: case NCD_MG_G31: case NCD_MG_G33:
         if (lf & NCD_WF_AXIS) {
-          linear_move(e, w, lf, false);
+          straight_move(e, w.x, w.y, w.z, lf, false);
         } else if ((lf & 7) && (e.status & NCD_ST_G90) && !(e.tool.first_flags & 8)) {
           e.tool.cut_len = 0;
         }
         break;
       case NCD_MG_G00: case NCD_MG_G60:
-        if (lf & NCD_WF_AXIS) linear_move(e, w, lf, true);
+        if (lf & NCD_WF_AXIS) straight_move(e, w.x, w.y, w.z, lf, true);
         break;
       case NCD_MG_G02: case NCD_MG_G03: {
         if (!(lf & (NCD_WF_AXIS | NCD_WF_ARC))) break;

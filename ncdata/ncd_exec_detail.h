@@ -3,6 +3,7 @@
 // (ncd_arc.cpp). Not for callers outside the interpreter. No Qt here.
 #pragma once
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -37,6 +38,27 @@ inline void extend(NCD_EXEC& e, const VEC3& p) {
   e.ext_max.x = std::max(e.ext_max.x, p.x);
   e.ext_max.y = std::max(e.ext_max.y, p.y);
   e.ext_max.z = std::max(e.ext_max.z, p.z);
+}
+
+// extend(e, a), then extend(e, b).
+inline void extend(NCD_EXEC& e, const VEC3& a, const VEC3& b) {
+#if defined(__SSE2__)
+  if (e.ext_set) {
+    // Lane by lane: _mm_min_ps(p, m) is p < m ? p : m, as std::min(m, p) is, and
+    // _mm_max_ps(p, m) is p > m ? p : m, as std::max(m, p) is.
+    const auto load = [](const VEC3& v) { return _mm_setr_ps(v.x, v.y, v.z, 0.0f); };
+    const auto store = [](VEC3& v, __m128 r) {
+      _mm_storel_pi(reinterpret_cast<__m64*>(&v.x), r);
+      _mm_store_ss(&v.z, _mm_movehl_ps(r, r));
+    };
+    const __m128 pa = load(a), pb = load(b);
+    store(e.ext_min, _mm_min_ps(pb, _mm_min_ps(pa, load(e.ext_min))));
+    store(e.ext_max, _mm_max_ps(pb, _mm_max_ps(pa, load(e.ext_max))));
+    return;
+  }
+#endif
+  extend(e, a);
+  extend(e, b);
 }
 
 inline void note_z(NCD_EXEC& e, double z) {
@@ -131,6 +153,209 @@ inline float word_f(const NCD_LINE_WORDS& w, int bit) {
 inline double& axis(NCD_POINT& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 inline double axis(const NCD_POINT& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 inline float axis(const VEC3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
+
+// ---- the line merged into the modal state ------------------------------------------------
+
+// The word flags after a line with flags lf: the compensation and length fields persist,
+// the rest is the line's.
+inline std::uint16_t merged_flags(std::uint16_t cur, std::uint16_t lf) {
+  return static_cast<std::uint16_t>((cur & 0xF000) | (lf & 0x0FFF));
+}
+
+// The status word after a line with status ls: the modal bits of cur, replaced by the motion,
+// G90/G91 and G98/G99 that the line gives, with the line's offset bit.
+inline std::uint16_t merged_status(std::uint16_t cur, std::uint16_t ls) {
+  std::uint16_t st = cur & 0x01FF;
+  if (ls & NCD_ST_MOTION)
+    st = static_cast<std::uint16_t>((st & ~NCD_ST_MOTION) | (ls & NCD_ST_MOTION));
+  if (ls & NCD_ST_G90)
+    st = static_cast<std::uint16_t>((st & ~NCD_ST_G91) | NCD_ST_G90);
+  else if (ls & NCD_ST_G91)
+    st = static_cast<std::uint16_t>((st & ~NCD_ST_G90) | NCD_ST_G91);
+  if (ls & NCD_ST_G98)
+    st = static_cast<std::uint16_t>((st & ~NCD_ST_G99) | NCD_ST_G98);
+  else if (ls & NCD_ST_G99)
+    st = static_cast<std::uint16_t>((st & ~NCD_ST_G98) | NCD_ST_G99);
+  st |= ls & NCD_ST_OFFSET_SET;
+  return st;
+}
+
+// ---- straight moves ----------------------------------------------------------------------
+
+// The ends of a move in single precision.
+struct MOVE_ENDS {
+  VEC3 from, to;
+};
+
+// A feed (G01, G31, G33) or rapid (G00, G60) move by the line's axis words x, y, z (those
+// the word flags lf give).
+[[gnu::always_inline]] inline MOVE_ENDS straight_move(NCD_EXEC& e, float x, float y, float z,
+                                                      std::uint16_t lf, bool rapid) {
+  NCD_TOOL_RUN& t = e.tool;
+  const bool abs = e.status & NCD_ST_G90;
+  const bool gx = lf & NCD_WF_X, gy = lf & NCD_WF_Y, gz = lf & NCD_WF_Z;
+  NCD_POINT to = e.cur;
+  if (gx) to.x = abs ? x : to.x + x;
+  if (gy) to.y = abs ? y : to.y + y;
+  if (gz) to.z = abs ? z : to.z + z;
+  double lx = to.x - e.cur.x, ly = to.y - e.cur.y, lz = to.z - e.cur.z;
+  bool restart_rapid = false, zero_cut = false;
+  int& ff = t.first_flags;
+  if ((ff & 15) != 15) {
+    if (abs) {
+      auto take = [&](bool given, int bit, double v, float& first, double& l) {
+        if (!given || (ff & bit)) return;
+        first = static_cast<float>(v);
+        ff |= bit;
+        if (rapid) {
+          l = 0;
+          restart_rapid = true;
+        }
+      };
+      take(gx, 4, to.x, t.first.x, lx);
+      take(gy, 2, to.y, t.first.y, ly);
+      take(gz, 1, to.z, t.first.z, lz);
+      if (!rapid && !(ff & 8)) {
+        zero_cut = true;
+        if (gx || gy) {
+          t.cut_start_z = static_cast<float>(std::min(e.cur.z, to.z));
+          ff |= 8;
+        }
+      }
+    } else if (!rapid) {
+      if ((ff & 7) != 7) {
+        t.first = VEC3{0, 0, 0};
+        ff |= 7;
+      }
+      if (!(ff & 8) && (gx || gy)) {
+        t.cut_start_z = static_cast<float>(to.z);
+        ff |= 8;
+      }
+    } else if ((ff & 7) == 0) {
+      t.first = VEC3{0, 0, 0};
+      ff |= 7;
+    }
+  }
+  const double len = std::sqrt(lx * lx + ly * ly + lz * lz);
+  const MOVE_ENDS ends{e.cur, to};
+  e.cur = to;
+  if (rapid) {
+    if (restart_rapid) t.rapid_len = 0;
+    t.rapid_len += len;
+    t.time += len / e.rapid_feed;
+    ++t.rapid_count;
+    const float z = ends.to.z;
+    t.rapid_z_high = std::max(t.rapid_z_high, z);
+    t.rapid_z_low = std::min(t.rapid_z_low, z);
+    if (gx || gy) t.rapid_xy_z_low = std::min(t.rapid_xy_z_low, z);
+  } else {
+    t.time += len / e.feed;
+    t.cut_len = zero_cut ? 0 : t.cut_len + len;
+    extend(e, ends.from, ends.to);
+  }
+  note_z(e, to.z);
+  return ends;
+}
+
+// Step 11: the compensation history.
+// Every block comes through here. The entries are shifted one at a time: assigning whole
+// arrays built each of them on the stack first.
+// start and end: the block's start and end (e.prev and e.cur) in single precision.
+[[gnu::always_inline]] inline void push_comp_history(NCD_EXEC& e, std::uint16_t line_flags,
+                                                     bool moved, std::int32_t block,
+                                                     const VEC3& start, const VEC3& end) {
+  NCD_COMP_HISTORY& h = e.comp;
+  const int g = e.status & NCD_ST_MOTION;
+  const std::uint16_t field = e.flags & NCD_WF_COMP_FIELD;
+  const bool arc = ncd_is_arc(g);
+  const bool qualifies = moved && ((arc && (line_flags & NCD_WF_ARC)) ||
+                                   (line_flags & (NCD_WF_X | NCD_WF_Y)) ||
+                                   (line_flags & NCD_WF_COMP_FIELD));
+  if (!qualifies && field != NCD_WF_COMP_FIELD) return;
+  h.code[0] = h.code[1];
+  h.code[1] = h.code[2];
+  if (!qualifies) {
+    h.code[2] = 40;
+    return;
+  }
+  h.code[2] = field == NCD_WF_G41 ? 41 : (field == NCD_WF_G42 ? 42 : 40);
+  h.type[0] = h.type[1];
+  h.type[1] = g == 0 ? 0 : (arc ? g : 1);
+  h.prev_start = h.cur_start;
+  h.prev_end = h.cur_end;
+  h.prev_centre = h.cur_centre;
+  h.cur_start = start;
+  h.cur_end = end;
+  h.cur_centre = arc ? ncd_arc_centre(e) : VEC3{};
+  h.xy_block[0] = h.xy_block[1];
+  h.xy_block[1] = block;
+  h.moved_xy = true;
+}
+
+// ---- plain straight lines --------------------------------------------------------------------
+// Most lines of a program give axis words and nothing else ("X3.803Y1.737Z-0.092") and move
+// in the straight motion in force. They take a direct path with the general step's results:
+// no other words to decode, no fields, codes, cycles, calls or ends to look at.
+
+// Whether plain straight lines take the direct path. The tests turn it off to hold every
+// block of a program against the general step.
+inline bool direct_plain_lines = true;
+
+// The axis words (X, Y, Z) of line rec when it is a plain straight line run from the modal
+// state e, else null: its status gives a motion and G90/G91, G98/G99 at most, its flags give
+// axis words and codes only, the motion it runs in is a feed or a rapid, and its entry holds
+// the three coordinates (all that the general step reads of such a line).
+inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, const NCD_EXEC& e,
+                                                 const NCD_LINE& rec) {
+  constexpr std::uint16_t status_bits =
+      NCD_ST_MOTION | NCD_ST_G90 | NCD_ST_G91 | NCD_ST_G98 | NCD_ST_G99;
+  constexpr std::uint16_t flag_bits = NCD_WF_AXIS | NCD_WF_CODE | NCD_WF_X | NCD_WF_Y | NCD_WF_Z;
+  if ((rec.status & ~status_bits) || (rec.flags & ~flag_bits) || !(rec.flags & NCD_WF_AXIS) ||
+      rec.word == 0)
+    return nullptr;
+  const int line_g = rec.status & NCD_ST_MOTION;
+  const int g = line_g ? line_g : e.status & NCD_ST_MOTION;
+  if (!ncd_is_feed(g) && !ncd_is_rapid(g)) return nullptr;
+  const std::uint32_t* const head =
+      d.word_pages[static_cast<std::size_t>(ncd_handle_page(rec.word))] + ncd_handle_offset(rec.word);
+  return head[1] >= 3 ? head + 2 : nullptr;
+}
+
+// The next block when its line is a plain straight line, run as the general step runs it
+// (exec_NCD_word), with the ends of its move; false, with nothing changed, when it is not one, or when the step has
+// more to do: an error to come back from, a cycle under way, the end of the run.
+[[gnu::always_inline]] inline bool plain_straight_block(NCD_DATA& d, MOVE_ENDS& ends) {
+  NCD_EXEC& e = d.exec;
+  NCD_POS& pos = d.pos;
+  const int n = pos.next_line;
+  if (!direct_plain_lines || (e.status & NCD_ST_ERROR) || e.cyc.active ||
+      pos.block_count >= pos.total_blocks ||
+      static_cast<unsigned>(n) >= static_cast<unsigned>(d.line_count))
+    return false;
+  const NCD_LINE& rec = d.line(n);
+  const std::uint16_t ls = rec.status, lf = rec.flags;
+  const std::uint32_t* const words = plain_straight_words(d, e, rec);
+  if (!words) return false;
+  float x, y, z;
+  std::memcpy(&x, words, 4);
+  std::memcpy(&y, words + 1, 4);
+  std::memcpy(&z, words + 2, 4);
+  pos.cur_line = n;
+  e.prev = e.cur;
+  e.comp.moved_xy = false;
+  const std::uint16_t st = ls ? merged_status(e.status, ls) : e.status & 0x01FF;
+  const std::uint16_t fl = merged_flags(e.flags, lf);
+  e.status = e.saved_status = st;
+  e.flags = e.saved_flags = fl;
+  e.mask = 0;
+  e.cyc.counter = 0;
+  ends = straight_move(e, x, y, z, lf, ncd_is_rapid(st & NCD_ST_MOTION));
+  push_comp_history(e, lf, true, pos.block_count, ends.from, ends.to);
+  ++pos.next_line;
+  ++pos.block_count;
+  e.seg_end = e.cur;
+  return true;
+}
 
 // ---- canned cycles (ncd_cycle.cpp) ---------------------------------------------------------
 // The cycle of the block: all its sub-moves, or one in sub-step mode. 0 done, 1 more to

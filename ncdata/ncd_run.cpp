@@ -387,6 +387,43 @@ void radius_comp(NCD_DATA& d, const TComp_block& b) {
   }
 }
 
+// Compensation of the block just executed without an error or a cycle under way; the
+// tool's first-point flags before it decide which lengths its compensated moves change.
+[[gnu::always_inline]] inline void compensate(NCD_DATA& d, int first_flags) {
+  TComp_state& c = d.run.st.comp;
+  refresh_comp_tool(d);
+  if (!d.exec_opt.comp_enabled || !c.tool_known) {
+    // The segment ends where the step left it, at the programmed end.
+    comp_block_plain(c, block_of(d, true));
+    return;
+  }
+  const TComp_block b = block_of(d, true);
+  radius_comp(d, b);
+  comp_statistics(d, b, first_flags);
+  NCD_EXEC& e = d.exec;
+  e.seg_end = (c.comp_applied && c.comp_move_count >= 1)
+                  ? NCD_POINT(c.comp_moves[static_cast<size_t>(c.comp_move_count - 1)].end)
+                  : e.cur;
+}
+
+// The next block when its line is a plain straight line (ncd_exec_detail::plain_straight_block)
+// that compensation leaves as programmed, with the results of exec_NCD_block: no tool
+// change, error, end or cycle, the tool's radius known as it was, and G41/G42 not in force
+// before or after it. False, with nothing changed, otherwise.
+[[gnu::always_inline]] inline bool plain_block(NCD_DATA& d) {
+  TComp_state& c = d.run.st.comp;
+  const NCD_EXEC& e = d.exec;
+  if (c.tool_T != e.t_cur ||
+      (d.exec_opt.comp_enabled && c.tool_known && comp_active(c, comp_code_of(e.flags))))
+    return false;
+  ncd_exec_detail::MOVE_ENDS ends;
+  if (!ncd_exec_detail::plain_straight_block(d, ends)) return false;
+  // The block as block_of gives it: a straight element that moved, on a line without a
+  // compensation code of its own.
+  comp_line_plain(c, comp_code_of(e.flags), ends.from, ends.to);
+  return true;
+}
+
 }  // namespace
 
 void comp_look_ahead(NCD_DATA& d, TComp_next& nx) { look_ahead_from(d, block_of(d), nx); }
@@ -394,6 +431,7 @@ void comp_look_ahead(NCD_DATA& d, TComp_next& nx) { look_ahead_from(d, block_of(
 void Tool_radius_comp(NCD_DATA& d) { radius_comp(d, block_of(d)); }
 
 bool exec_NCD_block(NCD_DATA& d, bool sub_step) {
+  if (plain_block(d)) return false;
   TComp_state& c = d.run.st.comp;
   const int first_flags = d.exec.tool.first_flags;
   const bool ended = exec_NCD_word(d, sub_step);
@@ -409,18 +447,7 @@ bool exec_NCD_block(NCD_DATA& d, bool sub_step) {
     c.comp_move_count = 0;
     return ended;
   }
-  refresh_comp_tool(d);
-  if (!d.exec_opt.comp_enabled || !c.tool_known) {
-    // The segment ends where exec_NCD_word left it, at the programmed end.
-    comp_block_plain(c, block_of(d, true));
-    return ended;
-  }
-  const TComp_block b = block_of(d, true);
-  radius_comp(d, b);
-  comp_statistics(d, b, (e.status & NCD_ST_TOOL_CHANGE) ? 0 : first_flags);
-  e.seg_end = (c.comp_applied && c.comp_move_count >= 1)
-                  ? NCD_POINT(c.comp_moves[static_cast<size_t>(c.comp_move_count - 1)].end)
-                  : e.cur;
+  compensate(d, (e.status & NCD_ST_TOOL_CHANGE) ? 0 : first_flags);
   return ended;
 }
 
@@ -678,6 +705,17 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
   // below it.
   int snap_at = 0;
   NCD_LOOP_WATCH loops;
+  // Every interval blocks, the straight feed move of the next block that has one.
+  auto take_sample = [&] {
+    const NCD_EXEC& e = d.exec;
+    if (--countdown >= 0 || !(e.flags & NCD_WF_AXIS)) return;
+    const std::uint16_t st = e.status;
+    const int g = st & NCD_ST_MOTION;
+    if (!(st & kErrBit) && (g == NCD_MG_NONE || g == NCD_MG_G01)) {
+      if (static_cast<int>(r.samples.size()) < NCD_SAMPLE_MAX) r.samples.push_back({e.prev, e.cur});
+      countdown = interval;
+    }
+  };
   while (d.pos.next_line < d.line_count) {
     const int bc = d.pos.block_count;
     if (bc >= snap_at || bc <= snap_at - snap) {
@@ -689,6 +727,12 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
       r.incomplete = true;
       r.stopped = escape.stopped();
       break;
+    }
+    if (plain_block(d)) {
+      // One block, no error, tool change or end.
+      noted.first.note(d.pos.cur_line, d.pos.block_count);
+      take_sample();
+      continue;
     }
     const bool ended = exec_NCD_block(d, false);
     if (d.pos.block_count > bc) {
@@ -717,13 +761,7 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
       close_record(d, tool, rs.closing, rs.closing_first_block, bc, rs.closing_line);
       tool = e.t_cur;
     }
-    if (--countdown < 0 && (e.flags & NCD_WF_AXIS)) {
-      const int g = st & NCD_ST_MOTION;
-      if (!(st & kErrBit) && (g == NCD_MG_NONE || g == NCD_MG_G01)) {
-        if (static_cast<int>(r.samples.size()) < NCD_SAMPLE_MAX) r.samples.push_back({e.prev, e.cur});
-        countdown = interval;
-      }
-    }
+    take_sample();
   }
   tool_statistics(d, tool);
   add_totals(r.st.totals, d.exec.tool);

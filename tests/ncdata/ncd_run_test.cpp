@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ncd_test_util.h"
+#include "ncdata/ncd_exec_detail.h"
 #include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 #include "tests/support/ncd_program_gen.h"
@@ -875,6 +878,223 @@ TEST(RunAll, CuttingLengthFromTheCutStartInG90AndEveryFeedInG91) {
     const NCD_TOOL_STAT& t1 = d->run.stats[1];
     EXPECT_NEAR(t1.cut_len, c.cut_len, 1e-3);
     EXPECT_NEAR(t1.time, (approach + cut) / 100 + t1.rapid_len / 4000, 1e-4);
+  }
+}
+
+// ---- plain straight lines ------------------------------------------------------------------
+
+// Every field of a block's state, floats by their bits.
+class StateText {
+ public:
+  template <typename... T>
+  StateText& operator()(const T&... v) {
+    (put(v), ...);
+    s_ += '|';
+    return *this;
+  }
+  const std::string& str() const { return s_; }
+
+ private:
+  void put(float v) { num("%a ", static_cast<double>(v)); }
+  void put(double v) { num("%a ", v); }
+  void put(const VEC3& v) { put(v.x), put(v.y), put(v.z); }
+  void put(const NCD_POINT& v) { put(v.x), put(v.y), put(v.z); }
+  void put(const TComp_elem& v) { put(v.kind), put(v.start), put(v.end), put(v.centre), put(v.radius); }
+  void put(const TComp_move& v) { put(v.kind), put(v.start), put(v.end), put(v.centre), put(v.radius); }
+  void put(const char* v) { s_ += v ? v : "(null)"; }
+  template <typename T, std::size_t N>
+  void put(const std::array<T, N>& a) {
+    for (const T& v : a) put(v);
+  }
+  template <typename T>
+    requires std::is_integral_v<T>
+  void put(T v) { num("%lld ", static_cast<long long>(v)); }
+  void num(const char* f, auto v) {
+    char b[40];
+    std::snprintf(b, sizeof b, f, v);
+    s_ += b;
+  }
+  std::string s_;
+};
+
+std::string state_text(const NCD_EXEC& e, const NCD_RUN_STATE& rs) {
+  StateText t;
+  t(e.status, e.flags, e.mask, e.saved_status, e.saved_flags, e.cur, e.prev, e.seg_end);
+  t(e.arc_i, e.arc_j, e.arc_k, e.arc_r, e.arc_err, e.feed, e.t_cur, e.t_word);
+  t(e.a, e.b, e.c, e.q, e.f, e.o, e.p, e.l, e.n, e.h, e.d, e.s, e.dh_read, e.spindle, e.coolant);
+  t(e.mode, e.m_list, e.colour, e.colour_rgba, e.rapid_feed, e.peck_d, e.max_f, e.feed_code);
+  t(e.inch_line, e.per_rev_line, e.prog_high_z, e.ext_min, e.ext_max, e.ext_set, e.tool_changes);
+  const NCD_CYCLE& y = e.cyc;
+  t(y.kind, y.phase, y.counter, y.status, y.flags, y.mask, y.x, y.y, y.z, y.has_x, y.has_y);
+  t(y.has_z, y.has_r, y.q, y.r, y.p, y.l, y.repeats, y.done, y.init_z, y.r_z, y.bottom_z);
+  t(y.depth, y.active);
+  const NCD_COMP_HISTORY& h = e.comp;
+  t(h.code, h.type, h.prev_start, h.prev_end, h.prev_centre, h.cur_start, h.cur_end);
+  t(h.cur_centre, h.xy_block, h.moved_xy, e.sub_depth, e.sub_text);
+  for (const NCD_SUB_ENTRY& s : e.sub)
+    t(s.prog, s.caller_o, s.caller_line, s.start_line, s.left, s.repeats, s.text);
+  for (const NCD_TOOL_RUN* u : {&e.tool, &rs.closing}) {
+    t(u->first, u->cut_start_z, u->first_flags, u->high_z, u->rapid_len, u->cut_len);
+    t(u->shift_len, u->time, u->rapid_count, u->rapid_z_high, u->rapid_z_low);
+    t(u->rapid_xy_z_low, u->pecks, u->dwell, u->pitch, u->pitch_set, u->feed_rev);
+    t(u->feed_rev_set);
+  }
+  const TComp_state& c = rs.comp;
+  t(c.comp_applied, c.comp_move_count, c.comp_moves, c.corner_result.count);
+  t(c.corner_result.moves, c.corner_result.points, c.comp_error.code, c.comp_error.text);
+  t(c.block_error, c.code_pp, c.code_p, c.prev, c.prev_valid, c.last_pos, c.last_valid);
+  t(c.next_elem, c.next_start, c.next_r, c.next_valid, c.tool_T, c.tool_known, c.tool_radius);
+  t(rs.totals.rapid_len, rs.totals.cut_len, rs.totals.time, rs.totals.high_z, rs.stat_index);
+  t(rs.tool_first_block, rs.tool_line, rs.closing_first_block, rs.closing_line);
+  return t.str();
+}
+
+std::string state_text(const NCD_DATA& d) {
+  const NCD_POS& p = d.pos;
+  return std::to_string(p.cur_line) + " " + std::to_string(p.next_line) + " " +
+         std::to_string(p.block_count) + " " + state_text(d.exec, d.run.st);
+}
+
+// What a whole run leaves besides the state it ends in.
+std::string run_text(const NCD_DATA& d) {
+  const NCD_RUN& r = d.run;
+  std::string s = r.summary + "\n" + std::to_string(d.pos.total_blocks) + "\n";
+  for (const std::string& e : r.err_list) s += e + "\n";
+  for (const NCD_TOOL_STAT& t : r.stats) {
+    StateText u;
+    u(t.tool, t.cut_start_z, t.high_z, t.first, t.rapid_len, t.cut_len, t.time);
+    u(t.rapid_count, t.rapid_z_high, t.rapid_z_low, t.rapid_xy_z_low, t.first_block);
+    u(t.last_block, t.comp.code, t.comp.cur_start, t.comp.cur_end, t.comp.xy_block);
+    s += u.str() + t.desc + "\n";
+  }
+  for (const NCD_SAMPLE& p : r.samples) s += StateText()(p.prev, p.cur).str();
+  s += "\n";
+  for (const NCD_SNAPSHOT& n : r.slots)
+    s += std::to_string(n.block_count) + " " + state_text(n.exec, n.run) + "\n";
+  for (int i = 0; i < d.line_count; ++i) s += std::to_string(r.from_top.first.get(i)) + " ";
+  return s;
+}
+
+// Where two texts part, with what follows there in each; empty when they are equal.
+std::string where_they_part(const std::string& a, const std::string& b) {
+  if (a == b) return "";
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const std::size_t from = i < 60 ? 0 : i - 60;
+  return "at " + std::to_string(i) + ": ..." + a.substr(from, 120) + "\n  vs ..." +
+         b.substr(from, 120);
+}
+
+// Straight lines that give axis words only take a direct path through the block step. A
+// program of every kind of such line, and a generated one, run and stepped through with
+// and without it: every block leaves the same state, every run the same results.
+TEST(PlainLines, EveryBlockAsTheGeneralStep) {
+  const std::string mixed =
+      "(VLM ORIGN X0Y0Z100.)\n"
+      "G91 G00 X5.\n"             // rapids in G91 before a first point
+      "Y5. Z-20.\n"
+      "G01 Z-5. F300\n"
+      "X1.Y1.\n"                  // feed moves in G91: every one cuts
+      "Z-0.5\n"
+      "X-2.\n"
+      "T1 M06\n"                  // G90 from the tool change on
+      "G00 Z50.\n"                // first points taken one axis at a time by rapids
+      "X10.\n"
+      "Y10.\n"
+      "G60 X12.Y12.\n"
+      "G01 Z-1. F200\n"           // feeds before the cut start
+      "Z-2.\n"
+      "X15.\n"
+      "X15.0004Y12.0004\n"        // travel below the compensation tolerance
+      "Y20.Z-1.5\n"
+      "G31 X20.\n"
+      "X21.\n"
+      "G33 Y22.\n"
+      "Y23.\n"
+      "X1.2.3\n"                  // an error line, then a plain line after it
+      "X25.\n"
+      "G41 D1 X30.\n"             // plain lines under G41: compensated
+      "Y30.\n"
+      "X35.Y35.\n"
+      "G40 X40.\n"
+      "Y41.\n"
+      "G81 X50. Y50. Z-5. R2. F100\n"  // a canned cycle, then straight lines again
+      "X55.\n"
+      "G80\n"
+      "X60.\n"
+      "G01 X61.\n"
+      "G91 X1.Y1.Z1.\n"
+      "G90 X62.\n"
+      "G02 X72. Y62. I5.\n"
+      "X73.\n"
+      "M98 P2000\n"
+      "X80.\n"
+      "M30\n"
+      "O2000\n"
+      "G01 X70.\n"
+      "Y70.\n"
+      "M99\n";
+  // The first block a plain line: the run's first look at the tool's radius comes with it.
+  const std::string first =
+      "X1.Y1.\n"
+      "G01 X2. F100\n"
+      "G41 D1 Y3.\n"
+      "X3.Y3.\n"
+      "G40 X0.\n"
+      "M30\n";
+  testing_support::NcGenOptions o;
+  o.lines = 3000;
+  o.seed = 7;
+  const std::string generated = testing_support::make_nc_program(o);
+  struct Case {
+    const char* what;
+    const std::string* text;
+    bool comp;
+  } cases[] = {{"first", &first, true},
+               {"mixed", &mixed, false}, {"mixed, compensated", &mixed, true},
+               {"generated", &generated, false}, {"generated, compensated", &generated, true}};
+  struct Direct {
+    explicit Direct(bool on) { ncd_exec_detail::direct_plain_lines = on; }
+    ~Direct() { ncd_exec_detail::direct_plain_lines = true; }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRunHost host;
+    for (int t = 0; t <= 6; ++t) host.add_tool(t, 2.0f);
+    NCD_CAPACITY cap;
+    cap.snap_blocks = 7;
+    auto a = make_ncd(&host, cap), b = make_ncd(&host, cap);
+    for (NCD_DATA* d : {a.get(), b.get()}) {
+      d->exec_opt.comp_enabled = c.comp;
+      load_ncd(*d, *c.text);
+    }
+    {
+      Direct on(true);
+      ASSERT_TRUE(Run_all_NCD(*a, 0));
+    }
+    {
+      Direct off(false);
+      ASSERT_TRUE(Run_all_NCD(*b, 0));
+    }
+    ASSERT_GT(a->pos.total_blocks, 4);
+    EXPECT_EQ(where_they_part(run_text(*a), run_text(*b)), "");
+    Goto_NCD_step(*a, 0, false);
+    Goto_NCD_step(*b, 0, false);
+    for (int n = 0; n < a->pos.total_blocks; ++n) {
+      bool ended_a, ended_b;
+      {
+        Direct on(true);
+        ended_a = STEP_NCD(*a, false);
+      }
+      {
+        Direct off(false);
+        ended_b = STEP_NCD(*b, false);
+      }
+      ASSERT_EQ(ended_a, ended_b);
+      ASSERT_EQ(where_they_part(state_text(*a), state_text(*b)), "")
+          << "block " << n << ", line " << a->pos.cur_line + 1;
+      if (ended_a) break;
+    }
   }
 }
 
