@@ -528,7 +528,14 @@ void TTabulon_main::MainMenuClick(QObject* sender) {
 namespace {
 
 // The folder of a field, or the desktop when the field is empty.
-void open_folder(const std::string& dir) {
+// A folder that is gone is said in the log instead.
+void open_folder(TTabulon_main& w, const std::string& dir) {
+  std::error_code ec;
+  if (!dir.empty() && !fs::is_directory(native_path(dir), ec)) {
+    const std::string shown = holds_native_bytes(dir) ? path_text(native_path(dir)) : dir;
+    w.log_emph(" ERR : " + shown + "\r\n" + " のフォルダがありませんでした");
+    return;
+  }
   plat::open_with_desktop(dir.empty() ? plat::desktop_folder() : native_path(dir));
 }
 
@@ -548,7 +555,14 @@ void TTabulon_main::edit_editor_choice(QObject*) {
 }
 
 void TTabulon_main::open_settei_file(QObject* item) {
-  open_with_editor(full_path_cur(hint_of(item), setup_folder));
+  const std::string file = full_path_cur(hint_of(item), setup_folder);
+  const fs::path target = native_path(file);
+  std::error_code ec;
+  if (!fs::exists(target, ec)) {
+    log_emph(" ERR : " + tb_path_text(target) + " が見つかりませんでした");
+    return;
+  }
+  open_with_editor(file);
 }
 
 void TTabulon_main::open_settei_folder(QObject* item) {
@@ -563,7 +577,7 @@ void TTabulon_main::select_definition(QObject*) {
 void TTabulon_main::clear_log(QObject*) { clear_display(); }
 
 void TTabulon_main::open_output_folder(QObject*) {
-  open_folder(tb_trim(field(TB_field::D_ncd_output_dir)));
+  open_folder(*this, tb_trim(field(TB_field::D_ncd_output_dir)));
 }
 
 void TTabulon_main::choose_output_folder(QObject*) {
@@ -577,7 +591,7 @@ void TTabulon_main::choose_check_folder(QObject*) {
 }
 
 void TTabulon_main::open_check_folder(QObject*) {
-  open_folder(tb_trim(field(TB_field::D_vlm_chk_dir)));
+  open_folder(*this, tb_trim(field(TB_field::D_vlm_chk_dir)));
 }
 
 void TTabulon_main::reload_setup(QObject*) {

@@ -1,3 +1,5 @@
+#include <QMenuBar>
+
 #include "platform/core/cp932.h"
 #include "tests/tabulon/tabulon_window.h"
 
@@ -393,5 +395,41 @@ TEST_F(TabulonMain, AVelmorThatCannotStartIsSaid) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_TRUE(boxes.all_answered());
   EXPECT_EQ(boxes.shown[0].text, said + "。");
+  w->close();
+}
+
+// What the user asks to open and is gone (a tool-data file of the settings menu, a folder
+// deleted since it was chosen) is said in the log, instead of a click that opens nothing.
+TEST_F(TabulonMain, OpeningAFileOrFolderThatIsGoneIsSaid) {
+  fs::create_directories(dir / "out");
+  write_ini("D_chk_Onum_NCD_SAVE=1\r\nD_ncd_output_dir=" + path_text(dir / "out") +
+            "\r\nD_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  auto w = show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  fs::remove(dir / "0_TB_datas" / "tools.txt");
+  fs::remove_all(dir / "out");
+  // 設定ファイル関係 > 【 工具データ → tools.txt 】, with the mouse
+  auto* bar = w->menuBar();
+  auto* menu = child<QMenu>(*w, "menu_settei");
+  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    bar->mapTo(w.get(), bar->actionGeometry(menu->menuAction()).center()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle(); }));
+  QAction* item = nullptr;
+  for (QAction* a : menu->actions())
+    if (plat::from_qstring(a->text()) == "【 工具データ → tools.txt 】") item = a;
+  ASSERT_TRUE(item);
+  QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    menu->actionGeometry(item).center());
+  EXPECT_TRUE(logged(*w, " ERR : " + path_text(dir / "0_TB_datas" / "tools.txt") +
+                             " が見つかりませんでした")) << log(*w);
+  // フォルダを開く of the O-number copy's folder
+  click(*w, child<QPushButton>(*w, "Btn_9002"));
+  EXPECT_TRUE(logged(*w, " ERR : " + path_text(dir / "out") + "\n のフォルダがありませんでした"))
+      << log(*w);
+  EXPECT_TRUE(launcher.calls.empty());
+  // what is there still opens
+  click(*w, child<QPushButton>(*w, "Btn_9005"));
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  EXPECT_EQ(launcher.calls[0].program, dir / "chk");
   w->close();
 }
