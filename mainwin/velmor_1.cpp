@@ -93,6 +93,8 @@ Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent, const NCD_CAPACITY* cap)
   gl_->desktop = plat::utf8_to_cp932(plat::desktop_folder().string());
   s.deb.install();
   setWindowTitle(plat::to_qstring(kCaption));
+  // Closed while long work runs, the window stops it and then closes as it does at rest.
+  plat::stop_work_on_close(this);
   write_default_files(s);
   // The stores are made empty before the window's parts exist; then the adapter answers
   // for the one in use.

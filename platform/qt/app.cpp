@@ -27,6 +27,11 @@
 
 namespace plat {
 
+namespace {
+// The property of a window whose close while busy stops the work.
+constexpr char kStopWorkOnClose[] = "stopWorkOnClose";
+}  // namespace
+
 int QtMessageBoxes::show(const std::string& text, const std::string& caption, unsigned flags) {
   QMessageBox box;
   box.setWindowModality(Qt::ApplicationModal);
@@ -108,6 +113,10 @@ void InputLatches::clear() {
 
 void InputLatches::work_ended() {
   // Handed over from the event loop, not from inside the work's last steps.
+  if (!closes_.empty() && !close_pending_) {
+    close_pending_ = true;
+    QMetaObject::invokeMethod(this, [this] { close_held(); }, Qt::QueuedConnection);
+  }
   if (held_.empty() || replay_pending_) return;
   replay_pending_ = true;
   QMetaObject::invokeMethod(this, [this] { replay_held(); }, Qt::QueuedConnection);
@@ -277,6 +286,28 @@ bool escape_is_taken(QObject* obj) {
 }
 }  // namespace
 
+void InputLatches::close_asked(QObject* obj) {
+  QWidget* w = const_cast<QWidget*>(widget_of(obj));
+  if (!w || !w->isWindow() || !w->property(kStopWorkOnClose).toBool()) return;
+  // The close is the user's stop of the work, as Escape is.
+  latched_[static_cast<int>(Key::Escape)] = true;
+  for (const QPointer<QWidget>& c : closes_)
+    if (c == w) return;
+  closes_.emplace_back(w);
+}
+
+void InputLatches::close_held() {
+  close_pending_ = false;
+  // Other work began meanwhile: its end hands the closes over.
+  if (busy()) return;
+  std::vector<QPointer<QWidget>> closes;
+  closes.swap(closes_);
+  // Closed again as the window manager closes it, now that the window can ask what it asks
+  // at a close (unsaved edits).
+  for (const QPointer<QWidget>& w : closes)
+    if (w && w->isVisible() && w->windowHandle()) w->windowHandle()->close();
+}
+
 bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
   // What the dialog gets after the held input waits for it: the order stays the user's.
   if (!busy() && replay_pending_ && held_for_dialog(obj, ev, held_for_)) {
@@ -291,6 +322,8 @@ bool InputLatches::eventFilter(QObject* obj, QEvent* ev) {
       if (held_for_dialog(obj, ev, modal_before_work_)) {
         held_for_ = modal_before_work_;
         held_.push_back({QPointer<QObject>(obj), remake_of(ev), is_click(ev)});
+      } else if (ev->type() == QEvent::Close && ev->spontaneous()) {
+        close_asked(obj);
       }
       return true;
     }
@@ -351,6 +384,8 @@ void InputLatches::latch(QEvent* ev) {
       break;
   }
 }
+
+void stop_work_on_close(QWidget* window) { window->setProperty(kStopWorkOnClose, true); }
 
 namespace {
 WinBounds screen_area(int left, int top) {

@@ -26,7 +26,8 @@ class QtMessageBoxes : public MessageBoxHandler {
 // Application event filter that feeds the Escape and mouse latches, and a poll that runs the
 // event loop at most every ~30 ms. While the program is busy, user input other than the
 // latched keys and buttons is swallowed so that no command re-enters. An Escape that closes
-// a pop-up or a dialog is not latched.
+// a pop-up or a dialog is not latched. A window marked with stop_work_on_close that the user
+// closes while busy stops the work as Escape does and closes once the work is done.
 class InputLatches : public QObject, public InputSource {
   Q_OBJECT
  public:
@@ -71,9 +72,19 @@ class InputLatches : public QObject, public InputSource {
   QPointer<QWidget> held_for_;  // the dialog they are held for
   bool replay_pending_ = false;
   void replay_held();
+  // Windows the user closed (the window manager's close) while the work ran: the close
+  // stopped the work as Escape does, and is carried out once the work is done.
+  std::vector<QPointer<QWidget>> closes_;
+  bool close_pending_ = false;
+  void close_asked(QObject* obj);
+  void close_held();
   std::uint32_t last_pump_ = 0;
   bool pumping_ = false;
 };
+
+// The window manager's close of `window` while the program is busy stops the work as Escape
+// does; the close is carried out once the work is done (see InputLatches).
+void stop_work_on_close(QWidget* window);
 
 // Sets a window's stored bounds kept on the screen they name (else the primary screen): see
 // fit_window_bounds; the least size is the window's own minimum.

@@ -1,0 +1,134 @@
+// The window manager's close of the real main window while long work runs (a load, PLAY):
+// the work stops as it does for Escape, then the window closes as a close at rest does,
+// asking about unsaved edits first (under xvfb-run).
+// The core records first: Qt's keyword macros (slots) would break their declarations.
+#include "mainwin/core/session.h"
+
+#include <gtest/gtest.h>
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <string>
+
+#include "mainwin/control_view_1.h"
+#include "mainwin/sim_panels_1.h"
+#include "mainwin/velmor_1.h"
+#include "platform/core/input.h"
+#include "platform/core/system.h"
+#include "tests/support/real_boxes.h"
+#include "tests/support/test_support.h"
+#include "tests/support/user_click.h"
+#include "tests/support/velmor_window.h"
+
+namespace fs = std::filesystem;
+using testing_support::BoxAnswer;
+using testing_support::RealBoxes;
+using testing_support::VelmorWindow;
+
+namespace {
+
+// A program whose PLAY and load take a while: a long run of rapid moves.
+std::string long_program(int moves) {
+  std::string text = "%\r\nO0200\r\nT1M06\r\nG90G54G00X-20.Y-20.Z50.\r\n";
+  for (int i = 0; i < moves; ++i) text += (i % 2) ? "G00X10.Y10.\r\n" : "G00X-10.Y-10.\r\n";
+  return text + "M30\r\n%\r\n";
+}
+
+// Settings that let a play run through the program (no stop on interference).
+void plain_settings(const fs::path& prog) {
+  fs::create_directory(prog / "confignc");
+  testing_support::write_file(prog / "confignc" / "Velmor.DAT",
+                              "***_environment_data\r\nDISP_NG_ERR_STOP,int,0\r\n"
+                              "***_environment_end\r\n");
+}
+
+// Closes `w` through its native window once `when` holds while the program is busy; a work
+// that goes on long after the close is stopped with Escape, so that a test fails instead of
+// waiting for its end. `closed_busy` tells whether the close came during the work.
+struct CloseDuringWork {
+  QTimer timer;
+  bool closed_busy = false;
+  int turns_after = 0;
+  CloseDuringWork(QWidget* w, std::function<bool()> when) {
+    timer.setInterval(20);
+    QObject::connect(&timer, &QTimer::timeout, [this, w, when] {
+      if (!plat::busy()) return;
+      if (!closed_busy) {
+        if (!when()) return;
+        closed_busy = true;
+        w->windowHandle()->close();  // the window manager's close
+      } else if (++turns_after == 100) {
+        QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+      }
+    });
+    timer.start();
+  }
+};
+
+// PLAY, and the window closed while it plays: the play stops at once, the question about
+// the unsaved edit comes at rest; Cancel keeps the window and the edit, No closes it.
+TEST(VelmorBusyClose, AClosedWindowStopsPlayAndAsksAboutEditsFirst) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "LONG.NC", long_program(200000));
+  VelmorWindow v(dir / "LONG.NC", plain_settings);
+  TSession& s = v.s();
+  const int lines = s.nc().line_count;
+  ASSERT_GT(lines, 200000);
+  v.key(Qt::Key_Y, Qt::ControlModifier);  // a row deleted: an edit not saved
+  QTest::qWait(20);
+  ASSERT_TRUE(s.file.edited);
+  Tcontroler& panel = v.w->sim_panels().panel();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  const QPoint at = panel.Btn01_play->mapTo(&panel, panel.Btn01_play->rect().center());
+
+  struct Case {
+    BoxAnswer answer;
+    bool closes;
+  };
+  const Case cases[] = {{BoxAnswer::click(QMessageBox::Cancel), false},
+                        {BoxAnswer::click(QMessageBox::No), true}};
+  RealBoxes boxes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.closes ? "No" : "Cancel");
+    boxes.shown.clear();
+    boxes.answer(c.answer);
+    Goto_NCD_step(s.nc(), 0, false);
+    CloseDuringWork close(v.w, [n = 0]() mutable { return ++n > 10; });  // 200 ms of play
+    panel.core().set_last_event(0);
+    testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
+    ASSERT_TRUE(close.closed_busy) << "the play ended before the close";
+    EXPECT_EQ(close.turns_after, 0) << "the play went on after the close";
+    EXPECT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_FALSE(boxes.shown[0].busy) << "asked at rest";
+    EXPECT_NE(boxes.shown[0].text.find("変更を保存しますか"), std::string::npos);
+    QTest::qWait(100);
+    EXPECT_EQ(v.w->isVisible(), !c.closes);
+    EXPECT_TRUE(s.file.edited);
+    EXPECT_EQ(s.nc().line_count, lines - 1);
+  }
+}
+
+// A load of a long program, and the window closed while it reads: the load stops and the
+// window closes (nothing was edited: nothing is asked).
+TEST(VelmorBusyClose, AClosedWindowStopsALoadAndCloses) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "LONG.NC", long_program(2000000));
+  VelmorWindow v;
+  RealBoxes boxes;
+  CloseDuringWork close(v.w, [&] {
+    return plat::from_qstring(v.w->windowTitle()).rfind("read ", 0) == 0;
+  });
+  v.drop(dir / "LONG.NC");
+  ASSERT_TRUE(close.closed_busy) << "the load ended before the close";
+  EXPECT_EQ(close.turns_after, 0) << "the load went on after the close";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !v.w->isVisible(); }, 3000));
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_LT(v.s().nc().line_count, 2000000) << "the load was stopped";
+}
+
+}  // namespace
