@@ -23,6 +23,7 @@
 #include "ncdata/ncd_exec.h"
 #include "ncdata/ncd_host.h"
 #include "ncdata/ncd_run.h"
+#include "platform/core/system.h"
 
 // ---- capacities ----------------------------------------------------------------------------
 // Slots of each page table: 1 GiB of text pages and as much of word data, room for some
@@ -187,6 +188,7 @@ struct NCD_PAGE_ARENA {
   std::vector<Block> blocks;
   std::array<std::vector<void*>, 3> spare;  // freed pages: line, text, word
   std::size_t heap_bytes = 0;               // pages taken from the heap
+  int top = 0;  // the page tables' slots from here on were never set
 };
 
 struct NCD_DATA {
@@ -198,9 +200,11 @@ struct NCD_DATA {
   // ---- store ----
   NCD_CAPACITY cap;
   int lines_per_page = 0;  // 1 << cap.line_page_shift
-  std::vector<NCD_LINE*> line_pages;
-  std::vector<std::uint32_t*> word_pages;
-  std::vector<std::uint8_t*> text_pages;
+  // One slot per page the record may hold, null where it holds none (slots at and above
+  // page_arena.top never held one).
+  plat::ZeroedArray<NCD_LINE*> line_pages;
+  plat::ZeroedArray<std::uint32_t*> word_pages;
+  plat::ZeroedArray<std::uint8_t*> text_pages;
   std::int32_t cur_line_page = -1;
   std::int32_t cur_word_page = -1;
   std::int32_t cur_text_page = -1;

@@ -234,6 +234,9 @@ void page_free(NCD_DATA& d, PageKind kind, void* p, std::size_t bytes) {
   a.heap_bytes -= bytes;
 }
 
+// Slot `slot` of a page table was set.
+void note_slot(NCD_DATA& d, int slot) { d.page_arena.top = std::max(d.page_arena.top, slot + 1); }
+
 std::size_t line_page_bytes(const NCD_DATA& d) {
   return sizeof(NCD_LINE) * static_cast<std::size_t>(d.lines_per_page);
 }
@@ -254,9 +257,9 @@ NCD_DATA::NCD_DATA(const NCD_CAPACITY& c) : cap(c) {
   cap.run_moves = std::clamp(cap.run_moves, 1, NCD_TOTAL_BLOCKS_UNLIMITED);
   cap.snap_blocks = std::clamp(cap.snap_blocks, 1, NCD_SNAP_BLOCKS);
   lines_per_page = 1 << cap.line_page_shift;
-  line_pages.assign(static_cast<std::size_t>(cap.page_slots), nullptr);
-  word_pages.assign(static_cast<std::size_t>(cap.page_slots), nullptr);
-  text_pages.assign(static_cast<std::size_t>(cap.page_slots), nullptr);
+  line_pages = plat::ZeroedArray<NCD_LINE*>(static_cast<std::size_t>(cap.page_slots));
+  word_pages = plat::ZeroedArray<std::uint32_t*>(static_cast<std::size_t>(cap.page_slots));
+  text_pages = plat::ZeroedArray<std::uint8_t*>(static_cast<std::size_t>(cap.page_slots));
   word_fill.assign(static_cast<std::size_t>(cap.page_slots), -1);
   text_fill.assign(static_cast<std::size_t>(cap.page_slots), -1);
 }
@@ -275,8 +278,10 @@ void Free_NCD(NCD_DATA& d) { Init_NCD_pages(d, true); }
 void Init_NCD_pages(NCD_DATA& d, bool free_pages) {
   ++d.change_count;
   NCD_PAGE_ARENA& a = d.page_arena;
+  // Only the slots below the top were ever set: the tables' other pages stay unmapped.
+  const auto top = static_cast<std::size_t>(a.top);
   if (free_pages) {
-    for (int i = d.cap.page_slots - 1; i >= 0; --i) {
+    for (int i = a.top - 1; i >= 0; --i) {
       if (d.line_pages[i] && !in_arena(a, d.line_pages[i])) std::free(d.line_pages[i]);
       if (d.text_pages[i] && !in_arena(a, d.text_pages[i])) std::free(d.text_pages[i]);
       if (d.word_pages[i] && !in_arena(a, d.word_pages[i])) std::free(d.word_pages[i]);
@@ -285,12 +290,13 @@ void Init_NCD_pages(NCD_DATA& d, bool free_pages) {
     for (const NCD_PAGE_ARENA::Block& k : a.blocks) plat::large_free(k.base, k.size);
     a = NCD_PAGE_ARENA{};
   }
-  std::fill(d.line_pages.begin(), d.line_pages.end(), nullptr);
-  std::fill(d.text_pages.begin(), d.text_pages.end(), nullptr);
-  std::fill(d.word_pages.begin(), d.word_pages.end(), nullptr);
+  std::fill(d.line_pages.begin(), d.line_pages.begin() + top, nullptr);
+  std::fill(d.text_pages.begin(), d.text_pages.begin() + top, nullptr);
+  std::fill(d.word_pages.begin(), d.word_pages.begin() + top, nullptr);
+  std::fill(d.word_fill.begin(), d.word_fill.begin() + top, -1);
+  std::fill(d.text_fill.begin(), d.text_fill.begin() + top, -1);
+  a.top = 0;
   d.cur_line_page = d.cur_word_page = d.cur_text_page = d.line_slot = -1;
-  std::fill(d.word_fill.begin(), d.word_fill.end(), -1);
-  std::fill(d.text_fill.begin(), d.text_fill.end(), -1);
   d.file_folder.clear();
   d.file_name.clear();
   d.text_size = 0;
@@ -342,6 +348,7 @@ bool New_NCD_line_page(NCD_DATA& d) {
   }
   ++d.cur_line_page;
   d.line_pages[d.cur_line_page] = static_cast<NCD_LINE*>(p);
+  note_slot(d, d.cur_line_page);
   d.line_slot = -1;
   // The split fills it from the first record on; the later parts as it gets there.
   map_line_part(d, 0);
@@ -368,6 +375,7 @@ bool New_NCD_text_page(NCD_DATA& d) {
   if (fresh) plat::prefault(page, text_page_bytes(d));
   d.text_pages[p] = page;
   d.text_fill[p] = 0;
+  note_slot(d, p);
   put_i32(page, END_MARK);
   return true;
 }
@@ -391,6 +399,7 @@ bool New_NCD_word_page(NCD_DATA& d) {
   if (fresh) plat::prefault(page, word_page_bytes(d));
   d.word_pages[p] = page;
   d.word_fill[p] = 0;
+  note_slot(d, p);
   page[0] = static_cast<std::uint32_t>(END_MARK);
   return true;
 }
@@ -922,7 +931,7 @@ void Clear_NCD_all_word_data(NCD_DATA& d) {
   ++d.change_count;
   for (int n = 0; n < d.line_count; ++n) d.line(n).word = 0;
   // Every entry goes at once: page 0 is kept empty, the others are freed.
-  for (int p = d.cap.page_slots - 1; p > 0; --p)
+  for (int p = d.page_arena.top - 1; p > 0; --p)
     if (d.word_pages[p]) Free_NCD_word_page(d, p);
   if (d.word_pages[0]) {
     d.word_fill[0] = 0;

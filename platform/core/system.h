@@ -2,10 +2,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace plat {
@@ -90,6 +93,34 @@ struct BlockAllocator {
 // A standard allocator over large_alloc, for std::vector.
 template <class T>
 using LargeAllocator = BlockAllocator<T, large_alloc, large_free>;
+
+// A fixed number of elements that read as zero until written (T: an integer or a pointer,
+// whose zero bytes are its zero or null). The memory comes zeroed from the system and is
+// not written to clear it, so that a table of many slots of which a few are used maps only
+// the pages that hold those: for a large table, a first write maps its page.
+template <class T>
+class ZeroedArray {
+  static_assert(std::is_scalar_v<T>, "the zero bytes must be the element's zero");
+
+ public:
+  ZeroedArray() = default;
+  // Throws std::bad_alloc when memory is short.
+  explicit ZeroedArray(std::size_t n) : p_(static_cast<T*>(std::calloc(n, sizeof(T)))), n_(n) {
+    if (!p_ && n > 0) throw std::bad_alloc();
+  }
+  T& operator[](std::size_t i) { return p_[i]; }
+  const T& operator[](std::size_t i) const { return p_[i]; }
+  std::size_t size() const { return n_; }
+  T* begin() { return p_.get(); }
+  T* end() { return p_.get() + n_; }
+
+ private:
+  struct Free {
+    void operator()(T* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<T[], Free> p_;
+  std::size_t n_ = 0;
+};
 
 // The folder of the running executable.
 std::filesystem::path executable_folder();
