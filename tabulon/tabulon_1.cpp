@@ -499,11 +499,12 @@ void TTabulon_main::open_with_editor(const std::string& file) {
     const fs::path program = plat::qstring_to_path(select_editor->Edit1->text());
     std::error_code ec;
     if (!program.empty() && fs::is_regular_file(program, ec)) {
-      plat::start_program(program, {target.string()});
+      if (!plat::start_program(program, {target.string()}))
+        log_emph(" ERR : " + tb_path_text(program) + " を起動できませんでした");
       return;
     }
   }
-  plat::open_with_desktop(target);
+  if (!plat::open_with_desktop(target)) log_emph(" ERR : " + tb_path_text(target) + " を開けませんでした");
 }
 
 const TTabulon_main::CommandRow TTabulon_main::kCommands[] = {

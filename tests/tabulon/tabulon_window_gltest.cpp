@@ -399,27 +399,33 @@ TEST_F(TabulonMain, AVelmorThatCannotStartIsSaid) {
 }
 
 // What the user asks to open and is gone (a tool-data file of the settings menu, a folder
-// deleted since it was chosen) is said in the log, instead of a click that opens nothing.
+// deleted since it was chosen), or the editor chosen for it that cannot be started, is said in
+// the log, instead of a click that opens nothing.
 TEST_F(TabulonMain, OpeningAFileOrFolderThatIsGoneIsSaid) {
   fs::create_directories(dir / "out");
+  write_file(dir / "editor", "");  // not to be run
   write_ini("D_chk_Onum_NCD_SAVE=1\r\nD_ncd_output_dir=" + path_text(dir / "out") +
-            "\r\nD_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+            "\r\nD_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") +
+            "\r\nM_EDIT_RADIO=1\r\nM_EDIT_TEXT=" + path_text(dir / "editor") + "\r\n");
   auto w = show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   fs::remove(dir / "0_TB_datas" / "tools.txt");
   fs::remove_all(dir / "out");
-  // 設定ファイル関係 > 【 工具データ → tools.txt 】, with the mouse
-  auto* bar = w->menuBar();
-  auto* menu = child<QMenu>(*w, "menu_settei");
-  QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                    bar->mapTo(w.get(), bar->actionGeometry(menu->menuAction()).center()));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle(); }));
-  QAction* item = nullptr;
-  for (QAction* a : menu->actions())
-    if (plat::from_qstring(a->text()) == "【 工具データ → tools.txt 】") item = a;
-  ASSERT_TRUE(item);
-  QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
-                    menu->actionGeometry(item).center());
+  // an item of 設定ファイル関係, with the mouse
+  auto choose = [&](const std::string& caption) {
+    auto* bar = w->menuBar();
+    auto* menu = child<QMenu>(*w, "menu_settei");
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      bar->mapTo(w.get(), bar->actionGeometry(menu->menuAction()).center()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible() && menu->windowHandle(); }));
+    QAction* item = nullptr;
+    for (QAction* a : menu->actions())
+      if (plat::from_qstring(a->text()) == caption) item = a;
+    ASSERT_TRUE(item) << caption;
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      menu->actionGeometry(item).center());
+  };
+  choose("【 工具データ → tools.txt 】");
   EXPECT_TRUE(logged(*w, " ERR : " + path_text(dir / "0_TB_datas" / "tools.txt") +
                              " が見つかりませんでした")) << log(*w);
   // フォルダを開く of the O-number copy's folder
@@ -431,5 +437,11 @@ TEST_F(TabulonMain, OpeningAFileOrFolderThatIsGoneIsSaid) {
   click(*w, child<QPushButton>(*w, "Btn_9005"));
   ASSERT_EQ(launcher.calls.size(), 1u);
   EXPECT_EQ(launcher.calls[0].program, dir / "chk");
+  // the chosen editor, by the system's own start
+  plat::Launcher* recording = plat::set_launcher(nullptr);
+  choose("編集: test-2 用");
+  plat::set_launcher(recording);
+  EXPECT_TRUE(logged(*w, " ERR : " + path_text(dir / "editor") + " を起動できませんでした"))
+      << log(*w);
   w->close();
 }
