@@ -18,8 +18,10 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
+#include "common/widgets/text_room.h"
 #include "common/widgets/path_field.h"
 #include "platform/core/msgbox.h"
 #include "platform/qt/qtext.h"
@@ -273,7 +275,7 @@ void TWorkSetWin::build() {
   auto* memo = new QPlainTextEdit(q(kHelp), this);
   memo->setObjectName(QStringLiteral("Memo1"));
   memo->setReadOnly(true);
-  memo->setFixedHeight(78);
+  memo->setFixedHeight(std::max(78, text_lines_height(*memo, 4)));  // the four lines of help
   top->addLayout(btns);
   top->addWidget(memo);
   auto* close_row = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@
 #include "common/debug_log.h"
 #include "common/text_file.h"
 #include "common/widgets/paint_panel.h"
+#include "common/widgets/text_room.h"
 #include "common/widgets/validated_edit.h"
 #include "platform/core/cp932.h"
 #include "platform/core/msgbox.h"
@@ -349,13 +351,13 @@ void Tcutter_set_win::build() {
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setReadOnly(true);
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-  Memo1->setFixedHeight(66);
+  Memo1->setFixedHeight(std::max(66, text_lines_height(*Memo1, 3)));  // a magazine's three lines
   right->addWidget(Memo1);
   Memo2 = new QPlainTextEdit(this);
   Memo2->setObjectName(QStringLiteral("Memo2"));
   Memo2->setReadOnly(true);
   Memo2->setPlainText(to_qstring("F2 : 工具番号   F3 : 工具種別   ctrl + ↑↓ : 色変更"));
-  Memo2->setFixedHeight(30);
+  Memo2->setFixedHeight(std::max(30, text_lines_height(*Memo2, 1)));
   Memo2->setFocusPolicy(Qt::NoFocus);
   right->addWidget(Memo2);
 

@@ -149,16 +149,19 @@ void TPREVIEW_win::build() {
   connect(quit, &QAction::triggered, this, &QDialog::reject);
 
   // The top panel: its controls sit at their natural size and are cut when the window is
-  // narrower, so the picture can take any width from 20 pixels up.
+  // narrower, so the picture can take any width from 20 pixels up. The buttons stand beside
+  // the sizes and switches where the width allows, else in a row below them.
   Panel1 = new QWidget(this);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   auto* inner = new QWidget(Panel1);
   auto* rows = new QVBoxLayout(inner);
   rows->setContentsMargins(4, 3, 4, 3);
   rows->setSpacing(2);
-  // The size edits above the check boxes (two rows of two), the buttons beside them: the
-  // panel's texts show whole at the picture's default width.
-  auto* panel_row = new QHBoxLayout;
+  // The size edits above the check boxes (two rows of two), the buttons beside them.
+  panel_grid_ = new QGridLayout;
+  panel_grid_->setHorizontalSpacing(8);
+  panel_grid_->setVerticalSpacing(2);
+  panel_grid_->setColumnStretch(2, 1);
   auto* left = new QVBoxLayout;
   left->setSpacing(2);
   auto* row1 = new QHBoxLayout;
@@ -169,11 +172,12 @@ void TPREVIEW_win::build() {
   left->addLayout(checks);
   auto* buttons = new QVBoxLayout;
   buttons->setSpacing(2);
-  panel_row->addLayout(left);
-  panel_row->addSpacing(8);
-  panel_row->addLayout(buttons);
-  panel_row->addStretch(1);
-  rows->addLayout(panel_row);
+  panel_grid_->addLayout(left, 0, 0);
+  panel_grid_->addLayout(buttons, 0, 1);
+  rows->addLayout(panel_grid_);
+  panel_inner_ = inner;
+  panel_left_ = left;
+  panel_buttons_ = buttons;
   auto make_edit = [&](const char* name, const char* label, int tag) {
     row1->addWidget(new QLabel(q(label), inner));
     auto* e = new QLineEdit(inner);
@@ -219,6 +223,7 @@ void TPREVIEW_win::build() {
   Panel1->setFixedHeight(inner->sizeHint().height());
   Panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   Panel1->setMinimumWidth(0);
+  Panel1->installEventFilter(this);
   root->addWidget(Panel1);
 
   p_pnl = new TPaintPanel(this);
@@ -289,7 +294,9 @@ int TPREVIEW_win::edit_value(QLineEdit* e, int fallback) const {
 }
 
 bool TPREVIEW_win::eventFilter(QObject* o, QEvent* e) {
-  if (o == p_pnl && e->type() == QEvent::Resize) {
+  if (o == Panel1 && e->type() == QEvent::Resize) {
+    arrange_panel(Panel1->width());
+  } else if (o == p_pnl && e->type() == QEvent::Resize) {
     p_pnlResize();
   } else if (o == X_size || o == Y_size) {
     auto* edit = static_cast<QLineEdit*>(o);
@@ -346,7 +353,27 @@ void TPREVIEW_win::X_sizeExit(bool clamp, bool always) {
   rerender();
 }
 
+void TPREVIEW_win::arrange_panel(int width) {
+  const QMargins m = panel_inner_->layout()->contentsMargins();
+  const int beside = m.left() + panel_left_->sizeHint().width() +
+                     panel_grid_->horizontalSpacing() + panel_buttons_->sizeHint().width() +
+                     m.right();
+  const bool below = width < beside;
+  if (below != buttons_below_) {
+    buttons_below_ = below;
+    panel_grid_->removeItem(panel_buttons_);
+    panel_buttons_->setDirection(below ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (below) panel_grid_->addLayout(panel_buttons_, 1, 0, Qt::AlignLeft);
+    else panel_grid_->addLayout(panel_buttons_, 0, 1);
+    panel_inner_->layout()->activate();
+  }
+  const QSize need = panel_inner_->sizeHint();
+  panel_inner_->resize(std::max(width, need.width()), need.height());
+  if (Panel1->height() != need.height()) Panel1->setFixedHeight(need.height());
+}
+
 void TPREVIEW_win::resize_to_picture(int w, int h) {
+  arrange_panel(w);
   const int top = menu_->sizeHint().height() + Panel1->height();
   setMinimumSize(0, 0);
   resize(w, h + top);

@@ -16,6 +16,9 @@
 
 class QAction;
 class QActionGroup;
+class QBoxLayout;
+class QGridLayout;
+class QLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -73,6 +76,7 @@ class TPREVIEW_win : public QDialog {
   void X_sizeExit(bool clamp, bool always);
   void p_pnlResize();
   void resize_to_picture(int w, int h);
+  void arrange_panel(int width);
   void rerender();
   int edit_value(QLineEdit* e, int fallback) const;
   TPreview_picture picture_source(int width, int height, bool force_white);
@@ -95,6 +99,11 @@ class TPREVIEW_win : public QDialog {
 
   QMenuBar* menu_ = nullptr;
   QWidget* Panel1 = nullptr;
+  QWidget* panel_inner_ = nullptr;
+  QGridLayout* panel_grid_ = nullptr;
+  QLayout* panel_left_ = nullptr;
+  QBoxLayout* panel_buttons_ = nullptr;
+  bool buttons_below_ = false;
   QLineEdit* X_size = nullptr;
   QLineEdit* Y_size = nullptr;
   QPushButton* print_btn = nullptr;

@@ -8,7 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "common/widgets/text_room.h"
 #include "platform/qt/qtext.h"
 
 using plat::from_qstring;
@@ -20,12 +22,17 @@ QLabel* text_label(QWidget* parent, const char* text) {
   return new QLabel(to_qstring(text), parent);
 }
 
-QLineEdit* edit(QWidget* parent, const char* name, int width) {
+// A field at least `width` wide and wide enough for `sample` in its font.
+QLineEdit* edit(QWidget* parent, const char* name, int width, const char* sample) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(QString::fromLatin1(name));
-  e->setFixedWidth(width);
+  e->setFixedWidth(std::max(width, field_width_for(*e, QString::fromLatin1(sample))));
   return e;
 }
+
+// The longest texts the fields are meant for: a row of codes, and a number.
+constexpr const char* kCodes = "G90G00G17G40G54";
+constexpr const char* kNumber = "-99999.999";
 
 }  // namespace
 
@@ -33,14 +40,14 @@ TTOOL_COND_CHK_win::TTOOL_COND_CHK_win(QWidget* parent) : QDialog(parent) {
   setObjectName(u"TOOL_COND_CHK_win"_qs);
   setWindowTitle(to_qstring("工具チェックデータの出力パラメータ設定"));
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  ED_0_PRE_M6 = edit(this, "ED_0_PRE_M6", 160);
-  ED_1_M6 = edit(this, "ED_1_M6", 80);
-  ED_2_INIT = edit(this, "ED_2_INIT", 160);
-  ED_3_X = edit(this, "ED_3_X", 80);
-  ED_4_Y = edit(this, "ED_4_Y", 80);
-  ED_5_Z = edit(this, "ED_5_Z", 80);
-  ED_6_F = edit(this, "ED_6_F", 80);
-  ED_7_O_NUM = edit(this, "ED_7_O_NUM", 80);
+  ED_0_PRE_M6 = edit(this, "ED_0_PRE_M6", 160, kCodes);
+  ED_1_M6 = edit(this, "ED_1_M6", 80, kNumber);
+  ED_2_INIT = edit(this, "ED_2_INIT", 160, kCodes);
+  ED_3_X = edit(this, "ED_3_X", 80, kNumber);
+  ED_4_Y = edit(this, "ED_4_Y", 80, kNumber);
+  ED_5_Z = edit(this, "ED_5_Z", 80, kNumber);
+  ED_6_F = edit(this, "ED_6_F", 80, kNumber);
+  ED_7_O_NUM = edit(this, "ED_7_O_NUM", 80, kNumber);
   chk_No_Name = new QCheckBox(to_qstring("工具名出力無し"), this);
   chk_No_Name->setObjectName(u"chk_No_Name"_qs);
   Label19 = new QLabel(this);

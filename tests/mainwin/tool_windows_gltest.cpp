@@ -40,6 +40,7 @@
 #include "simulation/tool_codes.h"
 #include "tabulon/core/tb_setup.h"
 #include "tests/support/test_support.h"
+#include "tests/support/text_fit.h"
 #include "tests/tabulon/fake_view.h"
 #include "tooling/core/tool_library.h"
 #include "tooling/cutter_set_win_1.h"
@@ -1297,4 +1298,98 @@ TEST(VelmorToolWindows, AThinShanksDimensionHasItsArrowsAndTextOutside) {
     }
   }
   EXPECT_GE(wings, 4);
+}
+
+namespace {
+
+// The application's font one and a half times as large as the desktop's, while it lives.
+class LargerFont {
+ public:
+  LargerFont() : old_(QApplication::font()) {
+    QFont f = old_;
+    if (f.pointSizeF() > 0) f.setPointSizeF(f.pointSizeF() * 1.5);
+    else f.setPixelSize(f.pixelSize() * 3 / 2);
+    QApplication::setFont(f);
+  }
+  ~LargerFont() { QApplication::setFont(old_); }
+  LargerFont(const LargerFont&) = delete;
+  LargerFont& operator=(const LargerFont&) = delete;
+
+ private:
+  QFont old_;
+};
+
+// What `w` (shown) cuts of its texts: captions, the texts of its fixed-size fields and notes,
+// and captions that its parents or the window's edge hide in part.
+std::vector<std::string> texts_cut(QWidget* w, const std::string& what) {
+  std::vector<std::string> out;
+  if (!QTest::qWaitForWindowExposed(w)) return {what + ": not shown"};
+  QTest::qWait(20);
+  for (const auto& lines : {testing_support::clipped_captions(*w), testing_support::cut_fixed_texts(*w)})
+    for (const std::string& l : lines) out.push_back(what + ": " + l);
+  for (auto* c : w->findChildren<QWidget*>())
+    if (c->isVisible() && (qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)) &&
+        c->visibleRegion() != QRegion(c->rect()))
+      out.push_back(what + ": " + c->objectName().toStdString() + " hidden in part");
+  return out;
+}
+
+}  // namespace
+
+// With a desktop font larger than this machine's, the windows that the menus open keep every
+// text whole: the tool set-up's notes, the work set-up's help, the print preview's panel at
+// the picture's default width, and the tool list with the dialogs of its cards.
+TEST(VelmorToolWindows, TheWindowsShowTheirTextsWholeInALargerFont) {
+  LargerFont larger;
+  OnTheSample on;
+  Tvelmor& w = *on.w;
+  plat::ScriptedMessageBoxes boxes;  // "保存せずに閉じる" as the set-up closes
+  std::vector<std::string> cut;
+  auto from_menu = [&](const char* item) {
+    QAction* a = on.action(item);
+    ASSERT_TRUE(a && a->isEnabled()) << item;
+    ASSERT_TRUE(testing_support::click_menu_item(w.menuBar(), menu_holding(w.menuBar(), a), a)) << item;
+  };
+  for (const char* item : {"menu_tool_set", "orBMP1"}) {
+    bool seen = false;
+    on_modal(&w, [&](QWidget* d) {
+      seen = true;
+      for (const std::string& l : texts_cut(d, item)) cut.push_back(l);
+      boxes.answer(plat::IDOK);
+      d->close();
+    });
+    from_menu(item);
+    EXPECT_TRUE(seen) << item;
+  }
+
+  from_menu("MMW03_setup_work");
+  QWidget* works = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && t->objectName() != w.objectName() && t->inherits("TWorkSetWin")) works = t;
+  ASSERT_TRUE(works);
+  for (const std::string& l : texts_cut(works, "works")) cut.push_back(l);
+  works->close();
+
+  bool listed = false;
+  on_modal(&w, [&](QWidget* d) {
+    auto* win = dynamic_cast<TTOOL_LIST_win*>(d);
+    auto* close = d->findChild<QPushButton*>(QStringLiteral("settei_btn"));
+    if (testing_support::dialog_missing(d, "tool list", !win || !close)) return;
+    listed = true;
+    for (const std::string& l : texts_cut(d, "tool list")) cut.push_back(l);
+    on_modal_of<TSUB_TDH_PSET_win>(&w, [&](TSUB_TDH_PSET_win* dlg) {
+      for (const std::string& l : texts_cut(dlg, "cut-out codes")) cut.push_back(l);
+      click_to_close(dlg->Button1);
+    });
+    card_popup_item(win, 0, "N3");
+    on_modal_of<TTOOL_COND_CHK_win>(&w, [&](TTOOL_COND_CHK_win* dlg) {
+      for (const std::string& l : texts_cut(dlg, "tool check")) cut.push_back(l);
+      click_to_close(dlg->Button2);
+    });
+    card_popup_item(win, 0, "N4");
+    click_to_close(close);
+  });
+  from_menu("menu_tool_list_1");
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(cut, std::vector<std::string>{});
 }

@@ -6,6 +6,13 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStyleOptionFrame>
+#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
+#include <cmath>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -110,6 +117,43 @@ std::vector<std::string> clipped_captions(const QWidget& root) {
     }
     if (f.need.width() > f.room.width() || f.need.height() > f.room.height())
       out.push_back(describe(*w, text, f));
+  }
+  return out;
+}
+
+std::vector<std::string> cut_fixed_texts(const QWidget& root) {
+  std::vector<std::string> out;
+  auto name = [](const QWidget& w) {
+    return (w.objectName().isEmpty() ? QStringLiteral("(no name)") : w.objectName()).toStdString() +
+           " (" + w.metaObject()->className() + ")";
+  };
+  for (const QLineEdit* e : root.findChildren<QLineEdit*>()) {
+    if (!e->isVisibleTo(&root) || e->text().isEmpty() || e->minimumWidth() != e->maximumWidth())
+      continue;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.rect = e->rect();
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    const QMargins tm = e->textMargins();
+    // The field keeps 2 pixels beside its text on each side and the caret may stand after it.
+    const int room = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e).width() -
+                     tm.left() - tm.right() - 4 - 1;
+    const int need = e->fontMetrics().horizontalAdvance(e->text());
+    if (need > room)
+      out.push_back(name(*e) + " \"" + e->text().toStdString() + "\": needs " + std::to_string(need) +
+                    " wide, has " + std::to_string(room));
+  }
+  for (const QPlainTextEdit* e : root.findChildren<QPlainTextEdit*>()) {
+    if (!e->isVisibleTo(&root) || !e->isReadOnly() || e->minimumHeight() != e->maximumHeight())
+      continue;
+    // The box's own judgement: its lines are not all in view when it can scroll down.
+    if (e->verticalScrollBar()->maximum() == 0) continue;
+    qreal lines = 0;
+    for (QTextBlock b = e->document()->begin(); b.isValid(); b = b.next())
+      lines += e->document()->documentLayout()->blockBoundingRect(b).height();
+    const int need = static_cast<int>(std::ceil(lines + 2 * e->document()->documentMargin()));
+    out.push_back(name(*e) + " \"" + e->document()->begin().text().toStdString() + "\"...: needs " +
+                  std::to_string(need) + " high, has " + std::to_string(e->viewport()->height()));
   }
   return out;
 }

@@ -15,6 +15,12 @@ namespace testing_support {
 // text needs against those it has (UTF-8). Empty when everything fits.
 std::vector<std::string> clipped_captions(const QWidget& root);
 
+// One line per text that a control of fixed size under `root` cuts: a visible one-line field
+// of fixed width whose text is wider than its room, and a visible read-only text box of fixed
+// height whose lines need more height than it shows. Object name, class, text and the width
+// or height needed against the room (UTF-8). Empty when every such text shows whole.
+std::vector<std::string> cut_fixed_texts(const QWidget& root);
+
 // One line per text a user can reach under `root` (labels, buttons, group box titles, tab
 // names, tool tips; pages of a tab or stacked widget count as reachable) that holds an
 // English word: object name, class, text (UTF-8). "OK" and "PDF" are not English words here.
