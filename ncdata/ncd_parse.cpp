@@ -173,8 +173,12 @@ std::uint32_t float_bits(float f) {
 // all and at most 7 after the point (`shift` decimals without a point), the next byte no
 // point or sign. Its value is then the one real_value gives. Null for any other text,
 // which address_word reads.
+constexpr unsigned PLAIN_MOST = 7;
+constexpr double SIGNED_SCALE[2 * (PLAIN_MOST + 1)] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,
+                                                       1e-6, 1e-7,  -1e0, -1e-1, -1e-2, -1e-3,
+                                                       -1e-4, -1e-5, -1e-6, -1e-7};
 inline const std::uint8_t* plain_real(const std::uint8_t* q, int shift, std::uint32_t& bits) {
-  constexpr unsigned MOST = 7;
+  constexpr unsigned MOST = PLAIN_MOST;
   const bool neg = *q == '-';
   q += (*q == '+') | neg;
   const std::uint8_t* const start = q;
@@ -190,9 +194,10 @@ inline const std::uint8_t* plain_real(const std::uint8_t* q, int shift, std::uin
   }
   if (digits - 1 >= MOST || decimals > MOST || *q - unsigned{'+'} <= unsigned{'.' - '+'})
     return nullptr;
-  float v = static_cast<float>(static_cast<double>(static_cast<std::int32_t>(m)) * INV_P10D[decimals]);
-  if (neg) v = -v;
-  bits = float_bits(v);
+  // The sign comes with the scale (m times -s is -(m times s), -0 for 0), without a branch
+  // that the signs of the coordinates would keep missing.
+  const double scale = SIGNED_SCALE[decimals + (neg ? MOST + 1 : 0)];
+  bits = float_bits(static_cast<float>(static_cast<double>(static_cast<std::int32_t>(m)) * scale));
   return q;
 }
 
