@@ -321,11 +321,14 @@ int Find_prev_end_line(const NCD_DATA& d, int n);
 void get_NCD_line_text(const NCD_DATA& d, int n, std::string& out);
 // The line's NUL-terminated characters; an empty text outside the store.
 const char* get_NCD_line_ptr(const NCD_DATA& d, int n);
-// The line's characters (no range test: 0 <= n < line count).
-inline std::string_view get_NCD_line_view(const NCD_DATA& d, int n) {
-  const NCD_LINE& rec = d.line(n);
+// The characters of the line of record rec.
+inline std::string_view get_NCD_line_view(const NCD_DATA& d, const NCD_LINE& rec) {
   const std::uint8_t* e = d.text_pages[ncd_handle_page(rec.text)] + ncd_handle_offset(rec.text);
   return {reinterpret_cast<const char*>(e + 5), static_cast<std::size_t>(e[4] - 1)};
+}
+// The line's characters (no range test: 0 <= n < line count).
+inline std::string_view get_NCD_line_view(const NCD_DATA& d, int n) {
+  return get_NCD_line_view(d, d.line(n));
 }
 void Count_NCD_size(NCD_DATA& d);
 

@@ -906,25 +906,31 @@ void parse_in_place(NCD_DATA& d, int first, int last) {
       outputs_due = false;
       continue;
     }
-    // A stretch of lines onto this page.
+    // A stretch of lines onto this page. The records follow each other within a line page.
     std::uint32_t* const page = d.word_pages[wp];
     int fill = d.word_fill[wp];
-    for (; n < last && fill < room_end; ++n) {
-      NCD_LINE& rec = d.line(n);
-      if (rec.word != 0) break;
-      t = tokenise(ps, d.comments, get_NCD_line_view(d, n), n, page + fill);
-      rec.status = t.status;
-      rec.flags = t.flags;
+    std::uint32_t entries = 0;
+    const int in_line_page = d.lines_per_page - 1;
+    NCD_LINE* rec = &d.line(n);
+    for (; n < last && fill < room_end; ++n, ++rec) {
+      if ((n & in_line_page) == 0) rec = &d.line(n);
+      if (rec->word != 0) break;
+      t = tokenise(ps, d.comments, get_NCD_line_view(d, *rec), n, page + fill);
+      rec->status = t.status;
+      rec->flags = t.flags;
       outputs_due = true;
       if (t.total == 0) continue;
-      ps.mask = t.mask;  // the tables the line enters
-      register_tokens(d, n, t, page + fill);
-      ++d.change_count;
-      rec.word = ncd_handle(wp, fill);
+      if (t.flags & NCD_WF_OTHER) {
+        ps.mask = t.mask;  // the tables the line enters
+        register_tokens(d, n, t, page + fill);
+      }
+      ++entries;
+      rec->word = ncd_handle(wp, fill);
       fill += t.total;
       page[fill] = end_mark;
     }
     d.word_fill[wp] = fill;
+    d.change_count += entries;
   }
   if (outputs_due) {
     ps.status = t.status;
