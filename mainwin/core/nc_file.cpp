@@ -446,40 +446,60 @@ fs::path get_free_numbered_name(const fs::path& file) {
   }
 }
 
-bool save_NST_list(TSession& s, const fs::path& nc_file, std::string* err) {
+namespace {
+
+// The tool file of `nc_file`: the one read beside it is replaced whatever the case of its
+// name (a second one would leave the old tools under the name other systems find).
+fs::path NST_path(const fs::path& nc_file) {
   const fs::path nc = nc_file.empty() ? fs::current_path() / "no-name.ncd" : nc_file;
-  // The tool file read beside it is replaced whatever the case of its name: a second one
-  // would leave the old tools under the name other systems find.
   fs::path p = nc;
   p.replace_extension(".nst");
   if (const auto found = side_file(nc, ".nst")) p = *found;
-  return write_text_lines(p, s.tool_defs, err);
+  return p;
+}
+
+std::function<bool(std::ostream&)> NST_writer(const TSession& s) {
+  return [&s](std::ostream& out) {
+    for (const auto& l : s.tool_defs) {
+      out.write(l.data(), static_cast<std::streamsize>(l.size()));
+      out.write("\r\n", 2);
+    }
+    return static_cast<bool>(out);
+  };
+}
+
+std::function<bool(std::ostream&)> NCD_writer(const TSession& s, bool crlf, int skip_first,
+                                              int skip_last) {
+  return [&s, crlf, skip_first, skip_last](std::ostream& out) {
+    const NCD_DATA& d = s.nc();
+    const char* eol = crlf ? "\r\n" : "\n";
+    const std::size_t eol_len = crlf ? 2 : 1;
+    if (s.file.bom) out.write(kUtf8Mark.data(), static_cast<std::streamsize>(kUtf8Mark.size()));
+    for (int i = 0; i < d.line_count; ++i) {
+      if (i >= skip_first && i <= skip_last) continue;
+      std::string_view text = get_NCD_line_view(d, i);
+      auto it = s.file.source_bytes.find(d.line(i).text);
+      if (it != s.file.source_bytes.end() && NCD_store_form(it->second) == text)
+        text = it->second;
+      out.write(text.data(), static_cast<std::streamsize>(text.size()));
+      out.write(eol, static_cast<std::streamsize>(eol_len));
+      if (!out) return false;
+    }
+    return true;
+  };
+}
+
+}  // namespace
+
+bool save_NST_list(TSession& s, const fs::path& nc_file, std::string* err) {
+  return plat::write_file_replacing(NST_path(nc_file), NST_writer(s), err);
 }
 
 bool save_NST_list(TSession& s) { return save_NST_list(s, s.file.path); }
 
 bool save_NCD_text(const TSession& s, const fs::path& file, bool crlf, std::string* err,
                    int skip_first, int skip_last) {
-  const NCD_DATA& d = s.nc();
-  const char* eol = crlf ? "\r\n" : "\n";
-  const std::size_t eol_len = crlf ? 2 : 1;
-  return plat::write_file_replacing(
-      file,
-      [&](std::ostream& out) {
-        if (s.file.bom) out.write(kUtf8Mark.data(), static_cast<std::streamsize>(kUtf8Mark.size()));
-        for (int i = 0; i < d.line_count; ++i) {
-          if (i >= skip_first && i <= skip_last) continue;
-          std::string_view text = get_NCD_line_view(d, i);
-          auto it = s.file.source_bytes.find(d.line(i).text);
-          if (it != s.file.source_bytes.end() && NCD_store_form(it->second) == text)
-            text = it->second;
-          out.write(text.data(), static_cast<std::streamsize>(text.size()));
-          out.write(eol, static_cast<std::streamsize>(eol_len));
-          if (!out) return false;
-        }
-        return true;
-      },
-      err);
+  return plat::write_file_replacing(file, NCD_writer(s, crlf, skip_first, skip_last), err);
 }
 
 namespace {
@@ -521,13 +541,18 @@ bool save_NCD_file(TSession& s, TVLM_ui& ui, const fs::path& file, bool crlf) {
   if (write_protected(file) &&
       !overwrite_asked(cp_name(file) + " は書き込み禁止になっています。\r\n上書きしますか？"))
     return false;
+  // The program and its tool file are saved together: when either cannot be written, both
+  // files stay as they were and the program stays unsaved.
   std::string err;
-  if (!save_NCD_text(s, file, crlf, &err)) {
-    stop_box("ERR: " + cp(file) + " を保存できませんでした。\r\n" + plat::utf8_to_cp932(err));
+  std::size_t failed = 0;
+  if (!plat::write_files_together({{NST_path(file), NST_writer(s)},
+                                   {file, NCD_writer(s, crlf, -1, -1)}},
+                                  &err, nullptr, &failed)) {
+    stop_box("ERR: " + cp(file) + " を保存できませんでした。\r\n" +
+             (failed == 0 ? std::string("工具ファイルを保存できません。\r\n") : std::string()) +
+             plat::utf8_to_cp932(err));
     return false;
   }
-  if (!save_NST_list(s, file, &err))
-    stop_box("ERR: 工具ファイルを保存できませんでした。\r\n" + plat::utf8_to_cp932(err));
   s.file.path = file;
   s.file.on_disk = disk_stamp(file);
   s.file.partial = false;

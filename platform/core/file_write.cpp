@@ -189,11 +189,18 @@ bool write_file_replacing(const fs::path& target, const std::function<bool(std::
 
 bool write_files_together(const std::vector<FileBytes>& given, std::string* err, int* code,
                           std::size_t* failed) {
-  std::vector<FileBytes> files = given;
-  for (FileBytes& f : files) f.target = through_links(f.target);
+  std::vector<FileWriter> files;
+  for (const FileBytes& f : given) files.push_back({f.target, bytes_writer(f.bytes)});
+  return write_files_together(files, err, code, failed);
+}
+
+bool write_files_together(const std::vector<FileWriter>& given, std::string* err, int* code,
+                          std::size_t* failed) {
+  std::vector<FileWriter> files = given;
+  for (FileWriter& f : files) f.target = through_links(f.target);
   std::vector<fs::path> tmps;
-  for (const FileBytes& f : files) {
-    const fs::path tmp = write_temp(f.target, bytes_writer(f.bytes), err, code);
+  for (const FileWriter& f : files) {
+    const fs::path tmp = write_temp(f.target, f.write, err, code);
     if (tmp.empty()) {
       for (const fs::path& t : tmps) ::unlink(t.c_str());
       if (failed) *failed = tmps.size();
@@ -207,7 +214,7 @@ bool write_files_together(const std::vector<FileBytes>& given, std::string* err,
     // None replaced yet: the old set stays whole. Some new already: none of the set stays
     // rather than a set that does not belong together.
     if (k > 0)
-      for (const FileBytes& f : files) ::unlink(f.target.c_str());
+      for (const FileWriter& f : files) ::unlink(f.target.c_str());
     if (failed) *failed = k;
     return false;
   }

@@ -36,4 +36,13 @@ struct FileBytes {
 bool write_files_together(const std::vector<FileBytes>& files, std::string* err = nullptr,
                           int* code = nullptr, std::size_t* failed = nullptr);
 
+// The same for files whose bytes are streamed (see write_file_replacing): a writer that
+// returns false gives the whole set up.
+struct FileWriter {
+  std::filesystem::path target;
+  std::function<bool(std::ostream&)> write;
+};
+bool write_files_together(const std::vector<FileWriter>& files, std::string* err = nullptr,
+                          int* code = nullptr, std::size_t* failed = nullptr);
+
 }  // namespace plat
