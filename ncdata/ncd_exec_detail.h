@@ -302,10 +302,10 @@ struct MOVE_ENDS {
 inline bool direct_plain_lines = true;
 
 // The axis words (X, Y, Z) of line rec when it is a plain straight line run from the modal
-// state e, else null: its status gives a motion and G90/G91, G98/G99 at most, its flags give
-// axis words and codes only, the motion it runs in is a feed or a rapid, and its entry holds
-// the three coordinates (all that the general step reads of such a line).
-inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, const NCD_EXEC& e,
+// status `status`, else null: its status gives a motion and G90/G91, G98/G99 at most, its
+// flags give axis words and codes only, the motion it runs in is a feed or a rapid, and its
+// entry holds the three coordinates (all that the general step reads of such a line).
+inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, std::uint16_t status,
                                                  const NCD_LINE& rec) {
   constexpr std::uint16_t status_bits =
       NCD_ST_MOTION | NCD_ST_G90 | NCD_ST_G91 | NCD_ST_G98 | NCD_ST_G99;
@@ -314,7 +314,7 @@ inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, const NCD_EX
       rec.word == 0)
     return nullptr;
   const int line_g = rec.status & NCD_ST_MOTION;
-  const int g = line_g ? line_g : e.status & NCD_ST_MOTION;
+  const int g = line_g ? line_g : status & NCD_ST_MOTION;
   if (!ncd_is_feed(g) && !ncd_is_rapid(g)) return nullptr;
   const std::uint32_t* const head =
       d.word_pages[static_cast<std::size_t>(ncd_handle_page(rec.word))] + ncd_handle_offset(rec.word);
@@ -334,7 +334,7 @@ inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, const NCD_EX
     return false;
   const NCD_LINE& rec = d.line(n);
   const std::uint16_t ls = rec.status, lf = rec.flags;
-  const std::uint32_t* const words = plain_straight_words(d, e, rec);
+  const std::uint32_t* const words = plain_straight_words(d, e.status, rec);
   if (!words) return false;
   float x, y, z;
   std::memcpy(&x, words, 4);

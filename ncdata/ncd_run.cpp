@@ -63,6 +63,9 @@ class EscapePoll {
     return stopped_;
   }
   bool stopped() const { return stopped_; }
+  // The calls of stop() to come that ask nothing, and those calls made at once.
+  std::uint32_t quiet() const { return stopped_ ? 0 : 1023u - (steps_ & 1023u); }
+  void skip(std::uint32_t n) { steps_ += n; }
 
  private:
   std::uint32_t steps_ = 0, last_ = 0;
@@ -424,6 +427,141 @@ void radius_comp(NCD_DATA& d, const TComp_block& b) {
   return true;
 }
 
+// The samples of the run: every interval blocks, the straight feed move of the next block
+// that has one.
+struct RUN_SAMPLES {
+  std::vector<NCD_SAMPLE>& list;
+  std::int64_t interval;
+  std::int64_t countdown;
+  void take(const NCD_EXEC& e) {
+    if (--countdown >= 0 || !(e.flags & NCD_WF_AXIS)) return;
+    const std::uint16_t st = e.status;
+    const int g = st & NCD_ST_MOTION;
+    if (!(st & kErrBit) && (g == NCD_MG_NONE || g == NCD_MG_G01)) add(e.prev, e.cur);
+  }
+  void add(const VEC3& from, const VEC3& to) {
+    if (static_cast<int>(list.size()) < NCD_SAMPLE_MAX) list.push_back({from, to});
+    countdown = interval;
+  }
+};
+
+// Plain blocks one after another (plain_block) in the whole-program run, from the next line
+// on and none of them at block `until` or later, each noted as the first block of its line
+// where it is, with the samples on the way. The position and the sums of the move stay in
+// locals from block to block and go back to the record at the end, as the blocks run one by
+// one leave them; it takes blocks whose tool has its first point and cut start, and path
+// extents to widen. Returns the blocks run.
+int plain_stretch(NCD_DATA& d, int until, NCD_FIRST_BLOCKS& noted, RUN_SAMPLES& samples) {
+  using namespace ncd_exec_detail;
+  NCD_EXEC& e = d.exec;
+  NCD_POS& pos = d.pos;
+  NCD_TOOL_RUN& t = e.tool;
+  TComp_state& c = d.run.st.comp;
+  const int first = pos.next_line;
+  if (!direct_plain_lines || (e.status & NCD_ST_ERROR) || e.cyc.active || first < 0 ||
+      (t.first_flags & 15) != 15 || !e.ext_set || c.tool_T != e.t_cur ||
+      (d.exec_opt.comp_enabled && c.tool_known && comp_active(c, comp_code_of(e.flags))))
+    return 0;
+  until = std::min(until, pos.total_blocks);
+  const int code = comp_code_of(e.flags);
+  int n = first, bc = pos.block_count;
+  std::uint16_t st = e.status;
+  NCD_POINT cur = e.cur, prev = e.prev;
+  VEC3 cur_f = cur;  // cur in single precision: the start of the next move
+  double time = t.time, cut_len = t.cut_len, rapid_len = t.rapid_len;
+  std::int32_t rapid_count = t.rapid_count;
+  float rapid_z_high = t.rapid_z_high, rapid_z_low = t.rapid_z_low;
+  float rapid_xy_z_low = t.rapid_xy_z_low, high_z = t.high_z, prog_high_z = e.prog_high_z;
+  VEC3 lo = e.ext_min, hi = e.ext_max;
+  bool fed = false;  // the block before was a feed move of the stretch
+  const double feed = e.feed, rapid_feed = e.rapid_feed;
+  while (bc < until && n < d.line_count) {
+    const NCD_LINE& rec = d.line(n);
+    const std::uint16_t ls = rec.status, lf = rec.flags;
+    const std::uint32_t* const words = plain_straight_words(d, st, rec);
+    if (!words) break;
+    float x, y, z;
+    std::memcpy(&x, words, 4);
+    std::memcpy(&y, words + 1, 4);
+    std::memcpy(&z, words + 2, 4);
+    // The step: the line merged into the modal state.
+    st = ls ? merged_status(st, ls) : st & 0x01FF;
+    const std::uint16_t fl = merged_flags(e.flags, lf);
+    e.status = e.saved_status = st;
+    e.flags = e.saved_flags = fl;
+    // straight_move, past the first-point rules.
+    const bool abs = st & NCD_ST_G90, rapid = ncd_is_rapid(st & NCD_ST_MOTION);
+    NCD_POINT to = cur;
+    if (lf & NCD_WF_X) to.x = abs ? x : to.x + x;
+    if (lf & NCD_WF_Y) to.y = abs ? y : to.y + y;
+    if (lf & NCD_WF_Z) to.z = abs ? z : to.z + z;
+    const double lx = to.x - cur.x, ly = to.y - cur.y, lz = to.z - cur.z;
+    const double len = std::sqrt(lx * lx + ly * ly + lz * lz);
+    const VEC3 from_f = cur_f, to_f = to;
+    prev = cur;
+    cur = to;
+    cur_f = to_f;
+    if (rapid) {
+      rapid_len += len;
+      time += len / rapid_feed;
+      ++rapid_count;
+      rapid_z_high = std::max(rapid_z_high, to_f.z);
+      rapid_z_low = std::min(rapid_z_low, to_f.z);
+      if (lf & (NCD_WF_X | NCD_WF_Y)) rapid_xy_z_low = std::min(rapid_xy_z_low, to_f.z);
+    } else {
+      time += len / feed;
+      cut_len = cut_len + len;
+      // The extents take the start, then the end. The start is the end of the block before:
+      // when that was a feed move here, it is in already, and a point taken twice in a row
+      // changes nothing (std::min and std::max keep the first of two equal values).
+      const auto widen = [&lo, &hi](const VEC3& p) {
+        lo.x = std::min(lo.x, p.x);
+        lo.y = std::min(lo.y, p.y);
+        lo.z = std::min(lo.z, p.z);
+        hi.x = std::max(hi.x, p.x);
+        hi.y = std::max(hi.y, p.y);
+        hi.z = std::max(hi.z, p.z);
+      };
+      if (!fed) widen(from_f);
+      widen(to_f);
+    }
+    fed = !rapid;
+    high_z = std::max(high_z, to_f.z);
+    prog_high_z = std::max(prog_high_z, to_f.z);
+    // The closing steps and compensation, as plain_block takes them.
+    e.comp.moved_xy = false;
+    push_comp_history(e, lf, true, bc, from_f, to_f);
+    comp_line_plain(c, code, from_f, to_f);
+    ++n;
+    ++bc;
+    if (--samples.countdown < 0) {
+      if ((st & NCD_ST_MOTION) == NCD_MG_G01) samples.add(from_f, to_f);
+    }
+  }
+  const int blocks = n - first;
+  if (blocks == 0) return 0;
+  noted.note_lines(first, pos.block_count + 1, blocks);
+  pos.cur_line = n - 1;
+  pos.next_line = n;
+  pos.block_count = bc;
+  e.prev = prev;
+  e.cur = e.seg_end = cur;
+  e.mask = 0;
+  e.cyc.counter = 0;
+  t.time = time;
+  t.cut_len = cut_len;
+  t.rapid_len = rapid_len;
+  t.rapid_count = rapid_count;
+  t.rapid_z_high = rapid_z_high;
+  t.rapid_z_low = rapid_z_low;
+  t.rapid_xy_z_low = rapid_xy_z_low;
+  t.high_z = high_z;
+  e.prog_high_z = prog_high_z;
+  e.ext_min = lo;
+  e.ext_max = hi;
+  return blocks;
+}
+
 }  // namespace
 
 void comp_look_ahead(NCD_DATA& d, TComp_next& nx) { look_ahead_from(d, block_of(d), nx); }
@@ -698,24 +836,13 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
   Reset_NCD_run(d);
   d.pos.cur_line = d.pos.next_line = start_line;
   d.pos.block_count = 0;
-  std::int64_t countdown = interval;
   std::int32_t tool = d.exec.t_cur;
   // A snapshot is taken whenever the block count is a multiple of snap. snap_at is the least
   // multiple at or above the count, found again only when the count leaves the snap blocks
   // below it.
   int snap_at = 0;
   NCD_LOOP_WATCH loops;
-  // Every interval blocks, the straight feed move of the next block that has one.
-  auto take_sample = [&] {
-    const NCD_EXEC& e = d.exec;
-    if (--countdown >= 0 || !(e.flags & NCD_WF_AXIS)) return;
-    const std::uint16_t st = e.status;
-    const int g = st & NCD_ST_MOTION;
-    if (!(st & kErrBit) && (g == NCD_MG_NONE || g == NCD_MG_G01)) {
-      if (static_cast<int>(r.samples.size()) < NCD_SAMPLE_MAX) r.samples.push_back({e.prev, e.cur});
-      countdown = interval;
-    }
-  };
+  RUN_SAMPLES samples{r.samples, interval, interval};
   while (d.pos.next_line < d.line_count) {
     const int bc = d.pos.block_count;
     if (bc >= snap_at || bc <= snap_at - snap) {
@@ -728,10 +855,19 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
       r.stopped = escape.stopped();
       break;
     }
+    // A stretch of plain lines, up to the next snapshot, the next look at Escape and the
+    // capacity; else a plain line on its own.
+    const std::int64_t room = std::min<std::int64_t>(
+        {(bc == snap_at ? snap_at + snap : snap_at) - bc, cap - d.pos.sub_moves - bc,
+         escape.quiet() + std::int64_t{1}});
+    if (const int k = plain_stretch(d, static_cast<int>(bc + room), noted.first, samples)) {
+      escape.skip(static_cast<std::uint32_t>(k - 1));
+      continue;
+    }
     if (plain_block(d)) {
       // One block, no error, tool change or end.
       noted.first.note(d.pos.cur_line, d.pos.block_count);
-      take_sample();
+      samples.take(d.exec);
       continue;
     }
     const bool ended = exec_NCD_block(d, false);
@@ -761,7 +897,7 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
       close_record(d, tool, rs.closing, rs.closing_first_block, bc, rs.closing_line);
       tool = e.t_cur;
     }
-    take_sample();
+    samples.take(d.exec);
   }
   tool_statistics(d, tool);
   add_totals(r.st.totals, d.exec.tool);

@@ -168,6 +168,10 @@ class NCD_FIRST_BLOCKS {
       far_.push_back({n, b});
     }
   }
+  // note(n + i, b + i) for i from 0 to count - 1.
+  void note_lines(int n, std::int32_t b, int count) {
+    for (int i = 0; i < count; ++i) note(n + i, b + i);
+  }
   // After the run: the lines kept aside sorted for get().
   void finish();
   // The first block of line n, -1 when the run did not reach it.

@@ -958,7 +958,8 @@ std::string state_text(const NCD_DATA& d) {
 // What a whole run leaves besides the state it ends in.
 std::string run_text(const NCD_DATA& d) {
   const NCD_RUN& r = d.run;
-  std::string s = r.summary + "\n" + std::to_string(d.pos.total_blocks) + "\n";
+  std::string s = r.summary + "\n" + std::to_string(d.pos.total_blocks) + " " +
+                  std::to_string(r.incomplete) + std::to_string(r.stopped) + "\n";
   for (const std::string& e : r.err_list) s += e + "\n";
   for (const NCD_TOOL_STAT& t : r.stats) {
     StateText u;
@@ -985,9 +986,11 @@ std::string where_they_part(const std::string& a, const std::string& b) {
          b.substr(from, 120);
 }
 
-// Straight lines that give axis words only take a direct path through the block step. A
-// program of every kind of such line, and a generated one, run and stepped through with
-// and without it: every block leaves the same state, every run the same results.
+// Straight lines that give axis words only take a direct path through the block step, and
+// the run takes such lines that follow one another as one stretch. A program of every kind
+// of such line, and a generated one, run and stepped through with and without it, with
+// snapshots close together and far apart, up to the run's capacity and up to an Escape:
+// every block leaves the same state, every run the same results.
 TEST(PlainLines, EveryBlockAsTheGeneralStep) {
   const std::string mixed =
       "(VLM ORIGN X0Y0Z100.)\n"
@@ -1046,13 +1049,25 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
   o.lines = 3000;
   o.seed = 7;
   const std::string generated = testing_support::make_nc_program(o);
+  // Long stretches: Escape is looked at every 1024 blocks.
+  std::string plain = "G90 G01 X0. Y0. Z0. F500\n";
+  for (int i = 0; i < 5000; ++i)
+    plain += "X" + std::to_string(i % 97) + ".Y" + std::to_string(i % 89) + ".5\n";
   struct Case {
     const char* what;
     const std::string* text;
     bool comp;
+    int snap_blocks = 7;
+    int run_moves = 0x7FFFFFF;
+    int escape_read = 0;  // the poll that sees Escape; 0 none
   } cases[] = {{"first", &first, true},
-               {"mixed", &mixed, false}, {"mixed, compensated", &mixed, true},
-               {"generated", &generated, false}, {"generated, compensated", &generated, true}};
+               {"mixed", &mixed, false},
+               {"mixed, compensated", &mixed, true},
+               {"generated", &generated, false},
+               {"generated, compensated", &generated, true},
+               {"generated, snapshots far apart", &generated, true, NCD_SNAP_BLOCKS},
+               {"generated, capacity", &generated, false, 500, 1234},
+               {"plain, Escape", &plain, false, NCD_SNAP_BLOCKS, 0x7FFFFFF, 1}};
   struct Direct {
     explicit Direct(bool on) { ncd_exec_detail::direct_plain_lines = on; }
     ~Direct() { ncd_exec_detail::direct_plain_lines = true; }
@@ -1062,21 +1077,21 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
     FakeRunHost host;
     for (int t = 0; t <= 6; ++t) host.add_tool(t, 2.0f);
     NCD_CAPACITY cap;
-    cap.snap_blocks = 7;
+    cap.snap_blocks = c.snap_blocks;
+    cap.run_moves = c.run_moves;
     auto a = make_ncd(&host, cap), b = make_ncd(&host, cap);
     for (NCD_DATA* d : {a.get(), b.get()}) {
       d->exec_opt.comp_enabled = c.comp;
       load_ncd(*d, *c.text);
     }
-    {
-      Direct on(true);
-      ASSERT_TRUE(Run_all_NCD(*a, 0));
-    }
-    {
-      Direct off(false);
-      ASSERT_TRUE(Run_all_NCD(*b, 0));
+    for (NCD_DATA* d : {a.get(), b.get()}) {
+      Direct direct(d == a.get());
+      plat::ScriptedInput input;
+      if (c.escape_read) input.escape_after(c.escape_read);
+      ASSERT_TRUE(Run_all_NCD(*d, 0));
     }
     ASSERT_GT(a->pos.total_blocks, 4);
+    EXPECT_EQ(a->run.incomplete, c.run_moves < 0x7FFFFFF || c.escape_read);
     EXPECT_EQ(where_they_part(run_text(*a), run_text(*b)), "");
     Goto_NCD_step(*a, 0, false);
     Goto_NCD_step(*b, 0, false);
