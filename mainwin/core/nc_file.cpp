@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "common/ats_func.h"
@@ -75,16 +76,24 @@ std::size_t split_end(std::string_view bytes) {
   return bytes.size();
 }
 
-// Notes the file's own bytes of the stored lines first.. that differ from them.
+// Notes the file's own bytes of the stored lines first.. that differ from them. A line the
+// store holds as the file has it is passed over by its stored length.
 void note_source_bytes(std::unordered_map<std::uint32_t, std::string>& notes, const NCD_DATA& d,
                        int first, std::string_view bytes) {
   int n = first;
   std::size_t a = 0;
   while (a < bytes.size() && n < d.line_count) {
-    std::size_t e = a;
-    while (e < bytes.size() && !is_line_end(bytes[e])) ++e;
-    const std::string_view raw = bytes.substr(a, e - a);
-    if (raw != get_NCD_line_view(d, n)) notes[d.line(n).text] = std::string(raw);
+    const std::string_view stored = get_NCD_line_view(d, n);
+    // A stored line holds no line end: where the file's bytes are the same and a line end or
+    // the end follows, the file's line is the stored one.
+    std::size_t e = a + stored.size();
+    if (e > bytes.size() || (e < bytes.size() && !is_line_end(bytes[e])) ||
+        std::memcmp(bytes.data() + a, stored.data(), stored.size()) != 0) {
+      e = a;
+      while (e < bytes.size() && !is_line_end(bytes[e])) ++e;
+      const std::string_view raw = bytes.substr(a, e - a);
+      if (raw != stored) notes[d.line(n).text] = std::string(raw);
+    }
     ++n;
     if (e >= bytes.size()) break;
     a = e + ((bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1);

@@ -272,22 +272,24 @@ TEST(NcFile, JumpsNamesAndTheTemporaryFile) {
 TEST(NcFile, SaveKeepsTheBytesOfUneditedLines) {
   NcFixture f;
   const std::string long_line = "(" + std::string(298, 'x') + ")";
+  // Stored as its first 250 bytes, which are the file's own.
+  const std::string long_upper = "(" + std::string(298, 'X') + ")";
   const std::string src = std::string("%\r\n") + "O1(part one)\r\n" + "G0\tX1.\r\n" + long_line +
-                          "\r\n" + "(\x83\x5C\x83\x5C marks)\r\n" + "(bad \xFF byte)\r\n" +
-                          "G1x2.f100\r\n" + "M30\r\n%\r\n";
+                          "\r\n" + long_upper + "\r\n" + "(\x83\x5C\x83\x5C marks)\r\n" +
+                          "(bad \xFF byte)\r\n" + "G1x2.f100\r\n" + "M30\r\n%\r\n";
   const fs::path a = f.file("A.NC", src);
   f.file("A.nst", "(VLM N1 \"T\" )\r\n");
   ASSERT_TRUE(open_NCD(f.s, f.ui, a));
-  // Edit line 7 ("G1x2.f100") as the listing does: the old line out, the new one in.
+  // Edit line 8 ("G1x2.f100") as the listing does: the old line out, the new one in.
   NCD_DATA& d = f.s.nc();
-  Delete_NCD_line(d, 6);
-  ASSERT_EQ(Insert_NCD_text(d, "G1X3.F200", 6, 9), 1);
+  Delete_NCD_line(d, 7);
+  ASSERT_EQ(Insert_NCD_text(d, "G1X3.F200", 7, 9), 1);
 
   auto expected = [&](const char* eol) {
     std::string want;
     for (const std::string& l :
          {std::string("%"), std::string("O1(part one)"), std::string("G0\tX1."), long_line,
-          std::string("(\x83\x5C\x83\x5C marks)"), std::string("(bad \xFF byte)"),
+          long_upper, std::string("(\x83\x5C\x83\x5C marks)"), std::string("(bad \xFF byte)"),
           std::string("G1X3.F200"), std::string("M30"), std::string("%")})
       want += l + eol;
     return want;
