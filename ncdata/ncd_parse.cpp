@@ -170,9 +170,9 @@ std::uint32_t float_bits(float f) {
 }
 
 // The float bits of a real written the common way at q: a sign or none, at most 7 digits in
-// all and at most 7 after the point (`shift` decimals without a point), the next byte no
-// point or sign. Its value is then the one real_value gives. Null for any other text,
-// which address_word reads.
+// all (with `shift` decimals, at most 7, without a point), the next byte no point or sign.
+// Its value is then the one real_value gives. Null for any other text, which address_word
+// reads.
 constexpr unsigned PLAIN_MOST = 7;
 constexpr double SIGNED_SCALE[2 * (PLAIN_MOST + 1)] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,
                                                        1e-6, 1e-7,  -1e0, -1e-1, -1e-2, -1e-3,
@@ -192,8 +192,7 @@ inline const std::uint8_t* plain_real(const std::uint8_t* q, int shift, std::uin
     decimals = static_cast<unsigned>(q - frac);
     digits += decimals;
   }
-  if (digits - 1 >= MOST || decimals > MOST || *q - unsigned{'+'} <= unsigned{'.' - '+'})
-    return nullptr;
+  if (digits - 1 >= MOST || *q - unsigned{'+'} <= unsigned{'.' - '+'}) return nullptr;
   // The sign comes with the scale (m times -s is -(m times s), -0 for 0), without a branch
   // that the signs of the coordinates would keep missing.
   const double scale = SIGNED_SCALE[decimals + (neg ? MOST + 1 : 0)];
@@ -397,6 +396,26 @@ constexpr std::array<Address, 26> ADDRESS = {{
     {AK_AXIS, 1, NCD_WF_Y | NCD_WF_AXIS},              {AK_AXIS, 2, NCD_WF_Z | NCD_WF_AXIS},
 }};
 
+// By letter, the slot of an axis word in the entry, -1 for other letters; and the slots'
+// flags.
+constexpr std::array<std::int8_t, 26> AXIS_SLOT = [] {
+  std::array<std::int8_t, 26> t{};
+  for (std::size_t i = 0; i < t.size(); ++i)
+    t[i] = ADDRESS[i].kind == AK_AXIS ? static_cast<std::int8_t>(ADDRESS[i].slot) : -1;
+  return t;
+}();
+constexpr std::array<std::int8_t, 26> NO_AXIS_SLOT = [] {
+  std::array<std::int8_t, 26> t{};
+  t.fill(-1);
+  return t;
+}();
+constexpr std::array<std::uint16_t, 7> AXIS_FLAGS = [] {
+  std::array<std::uint16_t, 7> t{};
+  for (const Address& a : ADDRESS)
+    if (a.kind == AK_AXIS) t[a.slot] = a.flags;
+  return t;
+}();
+
 // The word of address a whose number starts at p, in the line s; p goes past it. `shift` is
 // the decimals of a real written without a point. False when the word ends the line with an
 // error.
@@ -590,23 +609,24 @@ LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view
                     std::uint32_t* b) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const int shift = ps.word_unit - 1;
+  // Axis words go the plain way but with more decimals without a point than it takes.
+  const auto& plain_slot = static_cast<unsigned>(shift) <= PLAIN_MOST ? AXIS_SLOT : NO_AXIS_SLOT;
   LineWords w(b + 2);
   // The NUL after the text ends it (a NUL within it is an unknown character).
   const std::uint8_t* const end = s + text.size();
   for (const std::uint8_t* p = s;;) {
     const std::uint8_t c = *p;
     if (const unsigned letter = c - 'A'; letter < ADDRESS.size()) {
-      const Address a = ADDRESS[letter];
-      if (a.kind == AK_AXIS) {
+      if (const int slot = plain_slot[letter]; slot >= 0) {
         std::uint32_t bits;
         if (const std::uint8_t* q = plain_real(p + 1, shift, bits)) {
-          w.axis[a.slot] = bits;
-          w.wf |= a.flags;
+          w.axis[slot] = bits;
+          w.wf |= AXIS_FLAGS[static_cast<std::size_t>(slot)];
           p = q;
           continue;
         }
       }
-      if (!address_word(ps, shift, w, a, s, ++p)) break;
+      if (!address_word(ps, shift, w, ADDRESS[letter], s, ++p)) break;
       continue;
     }
     if (c == 0 && p == end) break;
@@ -645,8 +665,8 @@ LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view
   if (low == 0) return t;
   b[0] = static_cast<std::uint32_t>(n);
   // The axis words are in place: 3, or 7 with arc words.
-  int at = 2;
-  if (low & 3) at += (low & 2) ? LineWords::AXIS_WORDS : 3;
+  static constexpr int axis_end[4] = {2, 2 + 3, 2 + LineWords::AXIS_WORDS, 2 + LineWords::AXIS_WORDS};
+  int at = axis_end[low & 3];
   if (low & 4) at = put_other_words(b, at, w.ow);
   b[1] = static_cast<std::uint32_t>(at - 2);
   t.total = static_cast<std::uint16_t>(at);
