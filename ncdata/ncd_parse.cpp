@@ -169,16 +169,18 @@ std::uint32_t float_bits(float f) {
   return u;
 }
 
-// The float bits of a real written the common way at q: a sign or none, at most 7 digits in
-// all (with `shift` decimals, at most 7, without a point), the next byte no point or sign.
-// Its value is then the one real_value gives. Null for any other text, which address_word
-// reads.
+// The most digits of a real that plain_real reads, and its scales: 10 to the minus 0 .. 7,
+// then the same negated.
 constexpr unsigned PLAIN_MOST = 7;
 constexpr double SIGNED_SCALE[2 * (PLAIN_MOST + 1)] = {1e0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,
                                                        1e-6, 1e-7,  -1e0, -1e-1, -1e-2, -1e-3,
                                                        -1e-4, -1e-5, -1e-6, -1e-7};
+
+// The float bits of a real written the common way at q: a sign or none, at most 7 digits in
+// all (with `shift` decimals, at most 7, without a point), the next byte no point or sign.
+// Its value is then the one real_value gives. Null for any other text, which address_word
+// reads.
 inline const std::uint8_t* plain_real(const std::uint8_t* q, int shift, std::uint32_t& bits) {
-  constexpr unsigned MOST = PLAIN_MOST;
   const bool neg = *q == '-';
   q += (*q == '+') | neg;
   const std::uint8_t* const start = q;
@@ -192,10 +194,10 @@ inline const std::uint8_t* plain_real(const std::uint8_t* q, int shift, std::uin
     decimals = static_cast<unsigned>(q - frac);
     digits += decimals;
   }
-  if (digits - 1 >= MOST || *q - unsigned{'+'} <= unsigned{'.' - '+'}) return nullptr;
+  if (digits - 1 >= PLAIN_MOST || *q - unsigned{'+'} <= unsigned{'.' - '+'}) return nullptr;
   // The sign comes with the scale (m times -s is -(m times s), -0 for 0), without a branch
   // that the signs of the coordinates would keep missing.
-  const double scale = SIGNED_SCALE[decimals + (neg ? MOST + 1 : 0)];
+  const double scale = SIGNED_SCALE[decimals + (neg ? PLAIN_MOST + 1 : 0)];
   bits = float_bits(static_cast<float>(static_cast<double>(static_cast<std::int32_t>(m)) * scale));
   return q;
 }
@@ -240,14 +242,11 @@ struct LineOtherWords {
 // What the tokenizer has read of a line so far: its status word, word flags, the axis and
 // arc words, the other words and an error code with its position.
 struct LineWords {
-  // X, Y, Z, R, I, J, K, where the entry takes them, all 0 at first.
-  explicit LineWords(std::uint32_t* axis_words) : axis(axis_words) {
-    std::fill_n(axis, AXIS_WORDS, 0u);
-  }
+  explicit LineWords(std::uint32_t* axis_words) : axis(axis_words) {}
   static constexpr int AXIS_WORDS = 7;
   std::uint16_t st = 0, wf = 0, err = 0;
   LineOtherWords ow;
-  std::uint32_t* axis;
+  std::uint32_t* axis;  // X, Y, Z, R, I, J, K where the entry takes them
   int mcount = 0;
   bool m98 = false;
 
@@ -396,8 +395,8 @@ constexpr std::array<Address, 26> ADDRESS = {{
     {AK_AXIS, 1, NCD_WF_Y | NCD_WF_AXIS},              {AK_AXIS, 2, NCD_WF_Z | NCD_WF_AXIS},
 }};
 
-// By letter, the slot of an axis word in the entry, -1 for other letters; and the slots'
-// flags.
+// By letter, the slot of an axis word in the entry, -1 for other letters (NO_AXIS_SLOT: -1
+// for all); and by slot, the word flags an axis word sets.
 constexpr std::array<std::int8_t, 26> AXIS_SLOT = [] {
   std::array<std::int8_t, 26> t{};
   for (std::size_t i = 0; i < t.size(); ++i)
@@ -601,20 +600,23 @@ struct LineTokens {
   std::uint16_t total = 0;  // words of the word-data entry, header included; 0 none
 };
 
-// Tokenises line n with the text `text`: its outputs, and its word-data entry written to
-// b (room for TOKEN_WORDS_MAX words, which may change though the line makes no entry: the
-// axis words go to their place at once). Control comments go to fc. Reads nothing else of
-// the record, so lines can be tokenised side by side.
-LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view text, int n,
-                    std::uint32_t* b) {
+// The entry's end after its axis words by the low word flags: 3 words, or 7 with arc words.
+constexpr int AXIS_END[4] = {2, 2 + 3, 2 + LineWords::AXIS_WORDS, 2 + LineWords::AXIS_WORDS};
+
+// The words of line n with the text `text` from p on, where a word that is not a plain axis
+// word begins, after plain axis words of the word flags wf. As tokenise gives them.
+[[gnu::noinline]] LineTokens tokenise_words(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc,
+                                            std::string_view text, int n, std::uint32_t* b,
+                                            const std::uint8_t* p, std::uint16_t wf) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  LineWords w(b + 2);
+  w.wf = wf;
   const int shift = ps.word_unit - 1;
   // Axis words go the plain way but with more decimals without a point than it takes.
   const auto& plain_slot = static_cast<unsigned>(shift) <= PLAIN_MOST ? AXIS_SLOT : NO_AXIS_SLOT;
-  LineWords w(b + 2);
   // The NUL after the text ends it (a NUL within it is an unknown character).
   const std::uint8_t* const end = s + text.size();
-  for (const std::uint8_t* p = s;;) {
+  for (;;) {
     const std::uint8_t c = *p;
     if (const unsigned letter = c - 'A'; letter < ADDRESS.size()) {
       if (const int slot = plain_slot[letter]; slot >= 0) {
@@ -664,15 +666,49 @@ LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view
   const int low = w.wf & 7;
   if (low == 0) return t;
   b[0] = static_cast<std::uint32_t>(n);
-  // The axis words are in place: 3, or 7 with arc words.
-  static constexpr int axis_end[4] = {2, 2 + 3, 2 + LineWords::AXIS_WORDS, 2 + LineWords::AXIS_WORDS};
-  int at = axis_end[low & 3];
+  int at = AXIS_END[low & 3];  // the axis words are in place
   if (low & 4) at = put_other_words(b, at, w.ow);
   b[1] = static_cast<std::uint32_t>(at - 2);
   t.total = static_cast<std::uint16_t>(at);
   return t;
 }
 
+// Tokenises line n with the text `text`: its outputs, and its word-data entry written to
+// b (room for TOKEN_WORDS_MAX words, which may change though the line makes no entry: the
+// axis words go to their place at once). Control comments go to fc. Reads nothing else of
+// the record, so lines can be tokenised side by side.
+LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view text, int n,
+                    std::uint32_t* b) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const int shift = ps.word_unit - 1;
+  const auto& plain_slot = static_cast<unsigned>(shift) <= PLAIN_MOST ? AXIS_SLOT : NO_AXIS_SLOT;
+  std::uint32_t* const axis = b + 2;
+  std::fill_n(axis, LineWords::AXIS_WORDS, 0u);
+  // The common line, plain axis words only, goes without the rest of the state.
+  std::uint16_t wf = 0;
+  const std::uint8_t* p = s;
+  for (;;) {
+    const unsigned letter = *p - unsigned{'A'};
+    if (letter >= ADDRESS.size()) break;
+    const int slot = plain_slot[letter];
+    if (slot < 0) break;
+    std::uint32_t bits;
+    const std::uint8_t* const q = plain_real(p + 1, shift, bits);
+    if (!q) break;
+    axis[slot] = bits;
+    wf |= AXIS_FLAGS[static_cast<std::size_t>(slot)];
+    p = q;
+  }
+  if (*p != 0 || p != s + text.size()) return tokenise_words(ps, fc, text, n, b, p, wf);
+  LineTokens t;
+  t.flags = wf;
+  if (wf == 0) return t;
+  b[0] = static_cast<std::uint32_t>(n);
+  const int at = AXIS_END[wf & 3];
+  b[1] = static_cast<std::uint32_t>(at - 2);
+  t.total = static_cast<std::uint16_t>(at);
+  return t;
+}
 // The value of mask bit `bit` in a word-data entry (the bit is in the mask).
 std::uint32_t entry_value(const std::uint32_t* b, std::uint16_t flags, std::uint16_t mask, int bit) {
   const int low = flags & 7;

@@ -179,6 +179,17 @@ TEST(NcdParse, LinesToStatusFlagsAndWords) {
          EXPECT_EQ(w.v(NCD_MB_D), 7);
        }},
       {"X1.X2.", DEF, 0, 0x0041, [](auto& w) { EXPECT_EQ(w.x, 2.0f); }},
+      // axis words before and after other words, and a long number among them
+      {"X1.Y-2.F300.Z3.", DEF, 0, 0x0075,
+       [](auto& w) {
+         xyz(w, 1.f, -2.f, 3.f);
+         EXPECT_EQ(w.f(NCD_MB_F), 300.0f);
+       }},
+      {"Y-2.5X12345.678I1.", DEF, 0, 0x0163,
+       [](auto& w) {
+         xyz(w, 12345.678f, -2.5f, 0);
+         EXPECT_EQ(w.i, 1.0f);
+       }},
       {"", DEF, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
