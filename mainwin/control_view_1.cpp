@@ -200,10 +200,7 @@ Tcontroler::Tcontroler(CONTROLER_SIM& sim, QWidget* main, QWidget* parent)
   repeat_timer_->setSingleShot(true);
   connect(repeat_timer_, &QTimer::timeout, this, [this] { repeat_turn(); });
 
-  collapsed_h_ = Panel1->sizeHint().height();
-  expanded_h_ = collapsed_h_ + pnl2->sizeHint().height();
-  setFixedWidth(std::max(Panel1->sizeHint().width(), pnl2->sizeHint().width()));
-  setFixedHeight(collapsed_h_);
+  fit_size();
   Clear_controler_status();
   core_->set_last_event(tick_ms());
 }
@@ -409,7 +406,17 @@ QPushButton* Tcontroler::button(int tag) const {
 
 std::uint32_t Tcontroler::tick_ms() { return clock ? clock() : plat::tick_ms(); }
 
+// The panel's size is fixed from its parts. It is worked out again as it shows: the parts'
+// sizes are final only once the style has polished them, with the desktop's font.
+void Tcontroler::fit_size() {
+  collapsed_h_ = Panel1->sizeHint().height();
+  expanded_h_ = collapsed_h_ + pnl2->sizeHint().height();
+  setFixedWidth(std::max(Panel1->sizeHint().width(), pnl2->sizeHint().width()));
+  setFixedHeight(expanded_ ? expanded_h_ : collapsed_h_);
+}
+
 void Tcontroler::showEvent(QShowEvent* e) {
+  fit_size();
   QWidget::showEvent(e);
   if (limit) ed_limitter->setText(QString::number(limit()));
   Refresh_switches();
@@ -418,9 +425,7 @@ void Tcontroler::showEvent(QShowEvent* e) {
 void Tcontroler::Btn_ExViewClick() {
   expanded_ = !expanded_;
   pnl2->setVisible(expanded_);
-  collapsed_h_ = Panel1->sizeHint().height();
-  expanded_h_ = collapsed_h_ + pnl2->sizeHint().height();
-  setFixedHeight(expanded_ ? expanded_h_ : collapsed_h_);
+  fit_size();
   Btn_ExView->setText(to_qstring(expanded_ ? "↑ 表示設定" : "↓ 表示設定"));
 }
 

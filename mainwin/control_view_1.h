@@ -147,6 +147,7 @@ class Tcontroler : public QWidget, public CONTROLER_FORM {
   void stop_repeat();
   QPushButton* make_button(int tag, const char* caption, const char* name);
   void build_settings();
+  void fit_size();
 
   CONTROLER_SIM& sim_;
   QWidget* main_;

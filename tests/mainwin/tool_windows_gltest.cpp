@@ -1336,9 +1336,10 @@ std::vector<std::string> texts_cut(QWidget* w, const std::string& what) {
 
 }  // namespace
 
-// With a desktop font larger than this machine's, the windows that the menus open keep every
-// text whole: the tool set-up's notes, the work set-up's help, the print preview's panel at
-// the picture's default width, and the tool list with the dialogs of its cards.
+// With a desktop font larger than this machine's, the control panel, collapsed and with its
+// settings, and the windows that the menus open keep every text whole: the tool set-up's
+// notes, the work set-up's help, the print preview's panel at the picture's default width,
+// and the tool list with the dialogs of its cards.
 TEST(VelmorToolWindows, TheWindowsShowTheirTextsWholeInALargerFont) {
   LargerFont larger;
   OnTheSample on;
@@ -1350,6 +1351,17 @@ TEST(VelmorToolWindows, TheWindowsShowTheirTextsWholeInALargerFont) {
     ASSERT_TRUE(a && a->isEnabled()) << item;
     ASSERT_TRUE(testing_support::click_menu_item(w.menuBar(), menu_holding(w.menuBar(), a), a)) << item;
   };
+  QWidget* panel = nullptr;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible() && t->objectName() == QStringLiteral("controler")) panel = t;
+  ASSERT_TRUE(panel);
+  auto* more = panel->findChild<QPushButton*>(QStringLiteral("Btn_ExView"));
+  ASSERT_TRUE(more);
+  for (const char* what : {"control panel", "control panel with its settings"}) {
+    for (const std::string& l : texts_cut(panel, what)) cut.push_back(l);
+    click_widget(more);
+  }
+
   for (const char* item : {"menu_tool_set", "orBMP1"}) {
     bool seen = false;
     on_modal(&w, [&](QWidget* d) {
