@@ -10,6 +10,7 @@
 #include "common/debug_log.h"
 #include "common/text_file.h"
 #include "mainwin/core/host_adapter.h"
+#include "mainwin/core/piped_file.h"
 #include "mainwin/core/session.h"
 #include "simulation/work_store.h"
 #include "platform/core/cp932.h"
@@ -152,10 +153,33 @@ void empty_file_box(const fs::path& file) {
   stop_box("ERR: " + cp(file) + " は空のファイルです (0 バイト)。\r\n読み込むものがありません。");
 }
 
+// The bytes of the pipe `file` kept in `piped`; a stopped or failed read is said (in the
+// caption, or in a box) and redrawn.
+bool take_pipe(TSession& s, TVLM_ui& ui, const fs::path& file, TPipedFile& piped) {
+  const std::string name = cp_name(file);
+  std::string err;
+  bool stopped = false;
+  auto progress = [&](std::size_t n) {
+    ui.frame().set_caption("read " + name + " ( " + std::to_string(n) + " bytes ) ");
+  };
+  if (piped.take(file, s.config_folder, progress, &err, &stopped)) return true;
+  if (!stopped)
+    stop_box("ERR: " + cp(file) + " を読み込めませんでした。\r\n" + plat::utf8_to_cp932(err));
+  else if (s.nc().line_count > 0)
+    ui.frame().set_caption(program_caption(s));
+  else
+    ui.frame().set_caption("読み込みを中断しました。");
+  ui.view().draw_data(2);
+  return false;
+}
+
 // The NC file (found without regard to case) and its bytes; a missing, empty or unreadable
 // file gets its box and a redraw.
-bool read_nc_file(TVLM_ui& ui, const fs::path& file, fs::path& found, std::string& bytes) {
-  const std::optional<fs::path> f = find_nc_file_said(file);
+bool read_nc_file(TSession& s, TVLM_ui& ui, const fs::path& file, fs::path& found,
+                  std::string& bytes) {
+  TPipedFile piped;
+  if (is_pipe(file) && !take_pipe(s, ui, file, piped)) return false;
+  const std::optional<fs::path> f = find_nc_file_said(piped ? piped.path() : file);
   std::string err;
   if (!f) {
   } else if (!read_file_bytes(*f, bytes, &err)) {
@@ -163,7 +187,7 @@ bool read_nc_file(TVLM_ui& ui, const fs::path& file, fs::path& found, std::strin
   } else if (bytes.empty()) {
     empty_file_box(*f);
   } else {
-    found = *f;
+    found = piped ? file : *f;
     return true;
   }
   ui.view().draw_data(2);
@@ -215,9 +239,11 @@ std::optional<TVLM_disk_stamp> disk_stamp(const fs::path& file) {
 bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   plat::BusyGuard busy;
   if (!busy.acquired()) return false;
+  TPipedFile piped;
+  if (is_pipe(file) && !take_pipe(s, ui, file, piped)) return false;
   // The file is read piece by piece into the store: it is never held whole beside the two
   // programs.
-  const std::optional<fs::path> f = find_nc_file_said(file);
+  const std::optional<fs::path> f = find_nc_file_said(piped ? piped.path() : file);
   if (!f) {
     ui.view().draw_data(2);
     return false;
@@ -240,7 +266,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
     ui.view().draw_data(2);
     return false;
   }
-  const std::string name = cp_name(found);
+  const std::string name = cp_name(piped ? file : found);
   const std::string read_caption =
       "read " + name + " ( " + std::to_string(pieces.size()) + " bytes ) ";
   ui.frame().set_caption(read_caption);
@@ -346,6 +372,11 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   d.file_name = name;
   s.file.path = found;
   s.file.on_disk = stamp;
+  if (piped) {  // the program has no file of its own
+    d.file_folder.clear();
+    s.file.path.clear();
+    s.file.on_disk.reset();
+  }
   s.file.partial = partial;
   if (partial) partial_box(name, partial_line, partial_byte);
   load_tool_defs(s, found);
@@ -384,12 +415,13 @@ bool insert_NCD(TSession& s, TVLM_ui& ui, const fs::path& file, bool at_cur) {
   if (plat::busy()) return false;
   NCD_DATA& d = s.nc();
   if (d.line_count == 0) return open_NCD(s, ui, file);
+  // Taken before the reading: a pipe is read with Escape polls.
+  plat::BusyGuard busy;
   fs::path found;
   std::string bytes;
-  if (!read_nc_file(ui, file, found, bytes)) return false;
+  if (!read_nc_file(s, ui, file, found, bytes)) return false;
   // The inserted file's mark belongs to no line of the program.
   if (bytes.starts_with(kUtf8Mark)) bytes.erase(0, kUtf8Mark.size());
-  plat::BusyGuard busy;
   const std::string name = cp_name(found);
   std::string upper = name;
   for (std::size_t i = 0; i < upper.size(); i += plat::sjis_char_len(upper, i))
