@@ -169,7 +169,8 @@ std::vector<int> TNcdRow::byte_offsets(const QString& s) {
 
 void TNcdRow::fit_width() {
   int w = panel_->row_width();
-  const QString t = text();
+  // A row that paints its text itself shows that one, not the edit's older text.
+  const QString t = painted_only_ ? shown_ : text();
   if (!panel_->fits_unmeasured(t)) w = std::max(w, fontMetrics().horizontalAdvance(t) + caret_margins());
   if (w != width()) resize(w, height());
 }
@@ -218,6 +219,8 @@ void TNcdRow::set_bytes(const std::string& text) {
   setReadOnly(text.empty());
   setText(shown_);
   setModified(false);
+  // The edit may hold this text from before the painted ones: its change never came.
+  fit_width();
 }
 
 void TNcdRow::take_text() {
@@ -226,6 +229,7 @@ void TNcdRow::take_text() {
   setReadOnly(bytes_.empty());
   setText(shown_);
   setModified(false);
+  fit_width();
 }
 
 void TNcdRow::changeEvent(QEvent* e) {
