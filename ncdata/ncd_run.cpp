@@ -445,11 +445,29 @@ struct RUN_SAMPLES {
   }
 };
 
+// The last two moves of those pushed into a history, [1] the last, with their block numbers
+// and how many were pushed.
+struct LAST_MOVES {
+  std::array<VEC3, 2> from, to;
+  std::array<std::int32_t, 2> block{};
+  int count = 0;
+  void push(const VEC3& f, const VEC3& t, std::int32_t b) {
+    from[0] = from[1];
+    to[0] = to[1];
+    block[0] = block[1];
+    from[1] = f;
+    to[1] = t;
+    block[1] = b;
+    ++count;
+  }
+};
+
 // Plain blocks one after another (plain_block) in the whole-program run, from the next line
 // on and none of them at block `until` or later, each noted as the first block of its line
 // where it is, with the samples on the way. The position and the sums of the move stay in
-// locals from block to block and go back to the record at the end, as the blocks run one by
-// one leave them; it takes blocks whose tool has its first point and cut start, and path
+// locals from block to block, and of the compensation history and state only what their
+// last pushes leave; all go back to the record at the end, as the blocks run one by one
+// leave them. It takes blocks whose tool has its first point and cut start, and path
 // extents to widen. Returns the blocks run.
 int plain_stretch(NCD_DATA& d, int until, NCD_FIRST_BLOCKS& noted, RUN_SAMPLES& samples) {
   using namespace ncd_exec_detail;
@@ -474,6 +492,8 @@ int plain_stretch(NCD_DATA& d, int until, NCD_FIRST_BLOCKS& noted, RUN_SAMPLES& 
   float rapid_xy_z_low = t.rapid_xy_z_low, high_z = t.high_z, prog_high_z = e.prog_high_z;
   VEC3 lo = e.ext_min, hi = e.ext_max;
   bool fed = false;  // the block before was a feed move of the stretch
+  LAST_MOVES xy, travel;
+  bool moved_xy = false;
   const double feed = e.feed, rapid_feed = e.rapid_feed;
   while (bc < until && n < d.line_count) {
     const NCD_LINE& rec = d.line(n);
@@ -528,10 +548,11 @@ int plain_stretch(NCD_DATA& d, int until, NCD_FIRST_BLOCKS& noted, RUN_SAMPLES& 
     fed = !rapid;
     high_z = std::max(high_z, to_f.z);
     prog_high_z = std::max(prog_high_z, to_f.z);
-    // The closing steps and compensation, as plain_block takes them.
-    e.comp.moved_xy = false;
-    push_comp_history(e, lf, true, bc, from_f, to_f);
-    comp_line_plain(c, code, from_f, to_f);
+    // The compensation history takes the moves in XY; compensation, the moves that
+    // travel in XY (push_comp_history and comp_line_plain, written back at the end).
+    moved_xy = lf & (NCD_WF_X | NCD_WF_Y);
+    if (moved_xy) xy.push(from_f, to_f, bc);
+    if (comp_line_xy_travel(from_f, to_f)) travel.push(from_f, to_f, bc);
     ++n;
     ++bc;
     if (--samples.countdown < 0) {
@@ -541,6 +562,48 @@ int plain_stretch(NCD_DATA& d, int until, NCD_FIRST_BLOCKS& noted, RUN_SAMPLES& 
   const int blocks = n - first;
   if (blocks == 0) return 0;
   noted.note_lines(first, pos.block_count + 1, blocks);
+  // The history and the compensation state as the blocks' pushes leave them: pushed one by
+  // one, only the last few of them stay. Every block of the stretch pushes one code into the
+  // history under G40, only the moves in XY under G41 or G42; each pushes the code in force.
+  NCD_COMP_HISTORY& h = e.comp;
+  const std::uint16_t field = e.flags & NCD_WF_COMP_FIELD;
+  const int codes = field == NCD_WF_G40 ? blocks : xy.count;
+  for (int k = std::min(codes, 3); k > 0; --k) {
+    h.code[0] = h.code[1];
+    h.code[1] = h.code[2];
+    h.code[2] = field == NCD_WF_G41 ? 41 : (field == NCD_WF_G42 ? 42 : 40);
+  }
+  for (int k = 2 - std::min(xy.count, 2); k < 2; ++k) {
+    h.type[0] = h.type[1];
+    h.type[1] = 1;
+    h.prev_start = h.cur_start;
+    h.prev_end = h.cur_end;
+    h.prev_centre = h.cur_centre;
+    h.cur_start = xy.from[k];
+    h.cur_end = xy.to[k];
+    h.cur_centre = VEC3{};
+    h.xy_block[0] = h.xy_block[1];
+    h.xy_block[1] = xy.block[k];
+  }
+  h.moved_xy = moved_xy;
+  // Compensation: the code in force is pushed by every block under G40, by the moves that
+  // travel in XY otherwise.
+  comp_detail::clear_results(c);
+  for (int k = std::min(code == 40 ? blocks : travel.count, 2); k > 0; --k) {
+    c.code_pp = c.code_p;
+    c.code_p = code;
+  }
+  if (travel.count > 0) {
+    c.next_valid = false;
+    c.prev.kind = COMP_LINE;
+    c.prev.start = travel.from[1];
+    c.prev.end = travel.to[1];
+    c.prev.centre = VEC3{};
+    c.prev.radius = 0;
+    c.prev_valid = true;
+  }
+  c.last_pos = cur_f;
+  c.last_valid = true;
   pos.cur_line = n - 1;
   pos.next_line = n;
   pos.block_count = bc;

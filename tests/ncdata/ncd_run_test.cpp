@@ -1019,8 +1019,12 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
       "G41 D1 X30.\n"             // plain lines under G41: compensated
       "Y30.\n"
       "X35.Y35.\n"
+      "X36.\n"
       "G40 X40.\n"
-      "Y41.\n"
+      "Y41.\n"                   // more lines after G40: the codes of G41 leave the history
+      "X42.\n"
+      "Y43.\n"
+      "X44.Y44.\n"
       "G81 X50. Y50. Z-5. R2. F100\n"  // a canned cycle, then straight lines again
       "X55.\n"
       "G80\n"
@@ -1045,6 +1049,14 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
       "X3.Y3.\n"
       "G40 X0.\n"
       "M30\n";
+  // The run ends in a stretch under G41: the tool's record holds the history it leaves.
+  const std::string last =
+      "G90 G01 X0. Y0. Z0. F100\n"
+      "G41 D1 X1.\n"
+      "Y1.\n"
+      "X2.\n"
+      "Y2.\n"
+      "X3.\n";
   testing_support::NcGenOptions o;
   o.lines = 3000;
   o.seed = 7;
@@ -1061,8 +1073,11 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
     int run_moves = 0x7FFFFFF;
     int escape_read = 0;  // the poll that sees Escape; 0 none
   } cases[] = {{"first", &first, true},
+               {"last", &last, false, NCD_SNAP_BLOCKS},
                {"mixed", &mixed, false},
                {"mixed, compensated", &mixed, true},
+               {"mixed, snapshots far apart", &mixed, false, NCD_SNAP_BLOCKS},
+               {"mixed, snapshots far apart, compensated", &mixed, true, NCD_SNAP_BLOCKS},
                {"generated", &generated, false},
                {"generated, compensated", &generated, true},
                {"generated, snapshots far apart", &generated, true, NCD_SNAP_BLOCKS},
@@ -1076,23 +1091,32 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
     SCOPED_TRACE(c.what);
     FakeRunHost host;
     for (int t = 0; t <= 6; ++t) host.add_tool(t, 2.0f);
-    NCD_CAPACITY cap;
-    cap.snap_blocks = c.snap_blocks;
-    cap.run_moves = c.run_moves;
-    auto a = make_ncd(&host, cap), b = make_ncd(&host, cap);
-    for (NCD_DATA* d : {a.get(), b.get()}) {
-      d->exec_opt.comp_enabled = c.comp;
-      load_ncd(*d, *c.text);
+    std::unique_ptr<NCD_DATA> a, b;
+    // The snapshots hold the state where a stretch ends: with them closer together, at the
+    // ends of stretches of every length.
+    const std::vector<int> snaps =
+        c.snap_blocks == 7 ? std::vector<int>{2, 3, 4, 5, 6, 7} : std::vector<int>{c.snap_blocks};
+    for (int snap : snaps) {
+      SCOPED_TRACE(snap);
+      NCD_CAPACITY cap;
+      cap.snap_blocks = snap;
+      cap.run_moves = c.run_moves;
+      a = make_ncd(&host, cap);
+      b = make_ncd(&host, cap);
+      for (NCD_DATA* d : {a.get(), b.get()}) {
+        d->exec_opt.comp_enabled = c.comp;
+        load_ncd(*d, *c.text);
+      }
+      for (NCD_DATA* d : {a.get(), b.get()}) {
+        Direct direct(d == a.get());
+        plat::ScriptedInput input;
+        if (c.escape_read) input.escape_after(c.escape_read);
+        ASSERT_TRUE(Run_all_NCD(*d, 0));
+      }
+      ASSERT_GT(a->pos.total_blocks, 4);
+      EXPECT_EQ(a->run.incomplete, c.run_moves < 0x7FFFFFF || c.escape_read);
+      EXPECT_EQ(where_they_part(run_text(*a), run_text(*b)), "");
     }
-    for (NCD_DATA* d : {a.get(), b.get()}) {
-      Direct direct(d == a.get());
-      plat::ScriptedInput input;
-      if (c.escape_read) input.escape_after(c.escape_read);
-      ASSERT_TRUE(Run_all_NCD(*d, 0));
-    }
-    ASSERT_GT(a->pos.total_blocks, 4);
-    EXPECT_EQ(a->run.incomplete, c.run_moves < 0x7FFFFFF || c.escape_read);
-    EXPECT_EQ(where_they_part(run_text(*a), run_text(*b)), "");
     Goto_NCD_step(*a, 0, false);
     Goto_NCD_step(*b, 0, false);
     for (int n = 0; n < a->pos.total_blocks; ++n) {
