@@ -149,6 +149,9 @@ struct NCD_SPLIT_REPORT {
   bool control_end = false;             // a control byte ended the text early
   std::uint8_t control_byte = 0;
   std::size_t control_pos = 0;          // its position in the text
+  // A line may be stored otherwise than the text has it: lower case raised, a TAB made a
+  // blank, or cut. Without it every line is stored byte for byte as in the text.
+  bool changed = false;
 };
 
 // The tokenizer's options, its outputs for the last line, and its word buffer.

@@ -536,8 +536,9 @@ class PlainChunks {
   explicit PlainChunks(bool upper) : case_bit_(_mm_set1_epi8(upper ? 0x20 : 0)) {}
 
   // Stores the chunk at `in` to `out`; the bits of its bytes that a plain line cannot hold
-  // (a line end among them).
-  [[gnu::always_inline]] unsigned store(const std::uint8_t* in, std::uint8_t* out) const {
+  // (a line end among them). The bytes stored otherwise than read are set in `changed`.
+  [[gnu::always_inline]] unsigned store(const std::uint8_t* in, std::uint8_t* out,
+                                        __m128i& changed) const {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
     const __m128i is_tab = _mm_cmpeq_epi8(v, tab_);
     // 'a'..'z' moved to the lowest signed bytes.
@@ -545,6 +546,7 @@ class PlainChunks {
     __m128i w = _mm_add_epi8(v, _mm_and_si128(is_tab, tab_to_blank_));
     w = _mm_sub_epi8(w, _mm_and_si128(is_lower, case_bit_));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), w);
+    changed = _mm_or_si128(changed, _mm_xor_si128(w, v));
     // As signed bytes, those below a blank are the control bytes and those from 0x80 on.
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_andnot_si128(is_tab, _mm_cmpgt_epi8(blank_, v))));
@@ -591,13 +593,16 @@ class PlainChunks {
   std::int32_t n = d.line_count;
   int fill = d.text_fill[tp];
   const std::uint8_t* p = p_io;
+  // The chunks' bytes stored otherwise than read; those of a line not taken, or past a
+  // line's end, only make the report say so where it need not.
+  __m128i changed = _mm_setzero_si128();
   while (p < p_end && rec < rec_end && fill <= fill_end) {
     std::uint8_t* const e = page + fill;
     const std::uint8_t* q = p;
     std::uint8_t* out = e + 5;
     const std::uint8_t* const q_last = p + (PlainChunks::MAX - 1) * PlainChunks::BYTES;
     unsigned stop;
-    while ((stop = chunks.store(q, out)) == 0 && q < q_last) {
+    while ((stop = chunks.store(q, out, changed)) == 0 && q < q_last) {
       q += PlainChunks::BYTES;
       out += PlainChunks::BYTES;
     }
@@ -615,6 +620,8 @@ class PlainChunks {
     fill += len + 6;
     p = next;
   }
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(changed, _mm_setzero_si128())) != 0xFFFF)
+    d.split_report.changed = true;
   // A line not taken wrote only past the end mark's place.
   put_i32(page + fill, END_MARK);
   d.text_fill[tp] = fill;
@@ -669,6 +676,7 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
   // walk must stop (a control byte, or the store is full).
   auto cut = [&]() -> bool {
     d.split_report.cut_lines.push_back(d.line_count);
+    d.split_report.changed = true;
     if (!store()) return false;
     while (p < end) {
       const std::uint8_t c = *p;
@@ -722,7 +730,12 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
           ok = cut();
           break;
         }
-        line[len++] = static_cast<char>(upper && !kanji ? c - 32 : c);
+        if (upper && !kanji) {
+          line[len++] = static_cast<char>(c - 32);
+          d.split_report.changed = true;
+        } else {
+          line[len++] = static_cast<char>(c);
+        }
         ++p;
         break;
       case C_TAB:
@@ -731,6 +744,7 @@ int Split_NCD_text(NCD_DATA& d, const char* text, std::size_t length, bool upper
           break;
         }
         line[len++] = ' ';
+        d.split_report.changed = true;
         ++p;
         break;
       case C_LEAD:

@@ -293,7 +293,6 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
   unsigned char partial_byte = 0;
   // The file's own bytes of the lines the store changed.
   std::unordered_map<std::uint32_t, std::string> source_bytes;
-  int line_base = 1;  // the file's line number of the piece's first line
   bool first_piece = true;
   // The file's own line ends: those of its first line (CR LF when it has none).
   bool crlf = true, eol_seen = false;
@@ -317,8 +316,10 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
     }
     if (sp.split_report.control_end) {
       const std::size_t end = sp.split_report.control_pos;
-      note_source_bytes(source_bytes, sp, first_line, piece.substr(0, end));
-      partial_line = line_base + line_of(piece, end) - 1;
+      if (sp.split_report.changed)
+        note_source_bytes(source_bytes, sp, first_line, piece.substr(0, end));
+      // Every piece ends with a line end, and every line end made one line of the store.
+      partial_line = first_line + line_of(piece, end);
       partial_byte = sp.split_report.control_byte;
       // Line ends and end-of-file bytes after it lose nothing.
       auto loses = [](std::string_view rest) {
@@ -331,8 +332,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
       partial = lost;
       break;
     }
-    note_source_bytes(source_bytes, sp, first_line, piece);
-    line_base += line_of(piece, piece.size()) - 1;
+    if (sp.split_report.changed) note_source_bytes(source_bytes, sp, first_line, piece);
   }
   if (pieces.failed()) {
     err = found.string() + ": " + plat::errno_text(EIO);

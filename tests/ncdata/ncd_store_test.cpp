@@ -64,7 +64,9 @@ TEST(NcdSplit, LinesFromText) {
 
 // A plain byte-by-byte splitter of the same rules, to check the store's splitter, which
 // takes many bytes at a time, on texts whose special bytes fall at every offset.
-Lines reference_split(const std::string& t, bool upper = true) {
+// `changed` tells whether a line was stored otherwise than the text has it.
+Lines reference_split(const std::string& t, bool upper = true, bool* changed = nullptr) {
+  bool otherwise = false;
   Lines out;
   std::string cur;
   bool skipping = false;
@@ -83,6 +85,7 @@ Lines reference_split(const std::string& t, bool upper = true) {
     if (skipping) continue;
     const bool lower = upper && c >= 'a' && c <= 'z' && !kanji;
     std::string ch(1, static_cast<char>(c == '\t' ? ' ' : lower ? c - 32 : c));
+    if (!skipping && (c == '\t' || lower)) otherwise = true;
     const auto next = i + 1 < t.size() ? static_cast<unsigned char>(t[i + 1]) : 0;
     const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
     kanji = kanji || lead;
@@ -90,6 +93,7 @@ Lines reference_split(const std::string& t, bool upper = true) {
       ch += t[++i];
     }
     if (cur.size() + ch.size() > 250) {
+      otherwise = true;
       out.push_back(cur);
       cur.clear();
       skipping = true;
@@ -99,6 +103,7 @@ Lines reference_split(const std::string& t, bool upper = true) {
     cur += ch;
   }
   if (!skipping && !cur.empty()) out.push_back(cur);
+  if (changed) *changed = otherwise;
   return out;
 }
 
@@ -147,23 +152,50 @@ TEST(NcdSplit, AgreesWithAPlainSplitter) {
     const bool upper = round % 3 != 0;
     auto d = make_ncd(nullptr, round % 2 ? small : NCD_CAPACITY{});
     // The text in one piece, or in pieces cut anywhere: each piece is split on its own.
+    // A piece whose lines are stored otherwise than it has them must say so.
     Lines want;
-    if (round % 4 < 2) {
-      Append_NCD_text(*d, t.data(), t.size(), upper);
-      want = reference_split(t, upper);
-    } else {
-      for (std::size_t at = 0; at < t.size();) {
-        const std::size_t n = std::min<std::size_t>(1 + rnd(600), t.size() - at);
-        Append_NCD_text(*d, t.data() + at, n, upper);
-        const Lines piece = reference_split(t.substr(at, n), upper);
-        want.insert(want.end(), piece.begin(), piece.end());
-        at += n;
-      }
+    for (std::size_t at = 0; at < t.size();) {
+      const std::size_t n = round % 4 < 2 ? t.size() : std::min<std::size_t>(1 + rnd(600), t.size() - at);
+      Append_NCD_text(*d, t.data() + at, n, upper);
+      bool changed;
+      const Lines piece = reference_split(t.substr(at, n), upper, &changed);
+      want.insert(want.end(), piece.begin(), piece.end());
+      if (changed) ASSERT_TRUE(d->split_report.changed) << "round " << round << " at " << at;
+      at += n;
     }
     ASSERT_EQ(ncd_lines(*d), want) << "round " << round;
     expect_entries_numbered(*d);
     expect_text_pages_whole(*d);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST(NcdSplit, SaysWhenEveryLineIsStoredAsTheTextHasIt) {
+  const std::string plain_long = [] {
+    std::string t;
+    for (int i = 0; i < 40; ++i) t += "G01 X" + std::to_string(i) + ".5 Y-2. F300\r\n";
+    return t;
+  }();
+  const std::string x300(300, 'X');
+  const struct {
+    const char* name;
+    std::string text;
+    bool upper, changed;
+  } cases[] = {
+      {"upper case", "G01X1.\r\nM30\r\n", true, false},
+      {"upper case, many lines", plain_long, true, false},
+      {"lower case raised", "G01x1.\r\n", true, true},
+      {"lower case raised in many lines", plain_long + "m30\r\n" + plain_long, true, true},
+      {"lower case kept", plain_long + "g01x1.\r\n", false, false},
+      {"a tab", plain_long + "G01\tX1.\r\n" + plain_long, false, true},
+      {"lower case after a Shift-JIS character", "(\x8D\x48abc)\r\n" + plain_long, true, false},
+      {"a cut line", plain_long + x300 + "\r\n" + plain_long, true, true},
+      {"250 bytes", plain_long + std::string(250, 'X') + "\r\n" + plain_long, true, false},
+  };
+  for (const auto& c : cases) {
+    auto d = make_ncd();
+    Append_NCD_text(*d, c.text.data(), c.text.size(), c.upper);
+    EXPECT_EQ(d->split_report.changed, c.changed) << c.name;
   }
 }
 

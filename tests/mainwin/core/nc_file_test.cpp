@@ -156,13 +156,21 @@ TEST(NcFile, AControlByteMidFileMarksTheProgramPartial) {
 
 TEST(NcFile, AProgramLargerThanAPieceReadsAsOne) {
   // Two pieces and more: the second holds lines the store changes (lower case, a TAB) and a
-  // control byte; its line number counts the lines of the pieces before it.
+  // control byte; its line number counts the lines of the pieces before it, which end in
+  // CR LF, LF or CR, and some of which are empty.
   NcFixture f;
   std::string text;
   int lines = 0;
+  int middle = 0;  // a line of the first piece's middle
   while (text.size() < NCD_LOAD_PIECE + 4096) {
-    text += "G01X" + std::to_string(lines % 1000) + ".Y1.\r\n";
+    if (middle == 0 && text.size() > NCD_LOAD_PIECE / 2) middle = lines;
+    text += "G01X" + std::to_string(lines % 1000) + ".Y1.";
+    text += lines % 7 == 0 ? "\n" : lines % 11 == 0 ? "\r" : "\r\n";
     ++lines;
+    if (lines % 13 == 0) {
+      text += "\r\n";
+      ++lines;
+    }
   }
   text += "g01\tx2.\r\nM30\r\nG0X3\x02\r\nX4.\r\n";
   const fs::path p = f.file("BIG.NC", text);
@@ -171,7 +179,7 @@ TEST(NcFile, AProgramLargerThanAPieceReadsAsOne) {
   ASSERT_EQ(got.size(), static_cast<size_t>(lines + 3));
   EXPECT_EQ(got[static_cast<size_t>(lines)], "G01 X2.");
   EXPECT_EQ(got.back(), "G0X3");
-  EXPECT_EQ(f.s.nc().line(lines / 2).status & NCD_ST_MOTION, NCD_MG_G01);
+  EXPECT_EQ(f.s.nc().line(middle).status & NCD_ST_MOTION, NCD_MG_G01);
   EXPECT_TRUE(f.s.file.partial);
   ASSERT_EQ(f.boxes.shown.size(), 1u);
   EXPECT_NE(f.boxes.shown[0].text.find(" " + std::to_string(lines + 3) + " 行目"), std::string::npos)
