@@ -87,9 +87,11 @@ void remove_word_entry(NCD_DATA& d, int page, int off) {
   if (nfill == 0 && page != 0) Free_NCD_word_page(d, page);
 }
 
-// A line page is mapped a part at a time, as the slot cursor enters the part: a page of
-// 65536 records is 768 KB, and the last page of a program, or the only one of a small one,
-// is mostly left unused. The mask gives the first slot of a part (a page holds whole parts).
+// A line page is mapped a part at a time, as advance_slot enters the part: a page of 65536
+// records is 768 KB, and the last page of a program, or the only one of a small one, is
+// mostly left unused. (The run of plain lines writes its records without advance_slot and
+// lets their pages fault in one by one, which costs about as much as mapping them.) The
+// mask gives the first slot of a part (a page holds whole parts).
 constexpr int LINE_PART_SLOTS = 4096;
 int line_part_mask(const NCD_DATA& d) { return (d.lines_per_page - 1) & (LINE_PART_SLOTS - 1); }
 
