@@ -219,8 +219,10 @@ TEST(VelmorWindowTruth, AStoppedLoadLeavesTheCaptionOfTheProgramKept) {
   VelmorWindow v(testing_support::sample_program());
   const std::string kept = plat::from_qstring(v.w->windowTitle());
   ASSERT_NE(kept.find("SAMPLE01.NC"), std::string::npos) << kept;
+  // Long enough that its load outlasts the input poll's interval many times over on a fast
+  // machine: the Escape must come while the load runs, not after it.
   std::string big = "%\r\nO0200\r\n";
-  for (int i = 0; i < 300000; ++i) big += "G01X" + std::to_string(i % 100) + ".Y1.\r\n";
+  for (int i = 0; i < 3000000; ++i) big += "G01X" + std::to_string(i % 100) + ".Y1.\r\n";
   testing_support::write_file(v.work / "BIG.NC", big + "M30\r\n%\r\n");
   // The Escape comes once the load runs.
   bool pressed = false;
