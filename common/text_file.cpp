@@ -256,7 +256,7 @@ fs::path native_path(std::string_view text) {
   return out;
 }
 
-std::string path_text(const fs::path& p) { return plat::utf8_to_cp932(p.string()); }
+std::string path_text(const fs::path& p) { return plat::native_path_to_cp932(p.native()); }
 
 std::string path_store_text(const fs::path& p) {
   bool lossless = true;

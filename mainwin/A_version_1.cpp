@@ -21,7 +21,7 @@ namespace {
 void open_address(const std::filesystem::path& target) {
   std::error_code ec;
   if (!std::filesystem::exists(target, ec)) {
-    plat::message_box(plat::utf8_to_cp932(target.string()) + " が見つかりません。", "ﾊﾞｰｼﾞｮﾝ情報",
+    plat::message_box(plat::native_path_to_cp932(target.native()) + " が見つかりません。", "ﾊﾞｰｼﾞｮﾝ情報",
                       plat::MB_OK | plat::MB_ICONSTOP);
     return;
   }

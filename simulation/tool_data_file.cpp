@@ -74,7 +74,7 @@ bool save_TB_tool_data(const TTOOL_HOLDER_tmp& m, const fs::path& target, std::s
 
 bool write_TB_tool_data(const TTOOL_HOLDER_tmp& m, const fs::path& nc_file) {
   const fs::path target = plat::desktop_folder() / TB_tool_data_file_name(nc_file);
-  const std::string shown = plat::utf8_to_cp932(target.string());
+  const std::string shown = plat::native_path_to_cp932(target.native());
   std::string err;
   if (!save_TB_tool_data(m, target, &err)) {
     deb_log("◆◆◆ ERR : write_TB_tool_data; " + plat::utf8_to_cp932(err));

@@ -34,7 +34,7 @@ void encode_point(const TGRID_POINT& g, std::uint8_t* p) {
   std::copy(g.col, g.col + 4, p + 8);
 }
 
-std::string name_text(const fs::path& file) { return plat::utf8_to_cp932(file.string()); }
+std::string name_text(const fs::path& file) { return plat::native_path_to_cp932(file.native()); }
 
 void show_stop(const std::string& text, const char* caption) {
   plat::message_box(text, caption, plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);

@@ -43,7 +43,7 @@ unsigned TFileOpFlags::shell_flags() const {
 
 namespace {
 
-std::string cp932_path(const fs::path& p) { return plat::utf8_to_cp932(p.string()); }
+std::string cp932_path(const fs::path& p) { return plat::native_path_to_cp932(p.native()); }
 
 bool has_wildcard(const fs::path& p) {
   std::string n = p.filename().string();

@@ -40,7 +40,7 @@ void new_program(TSession& s, TVLM_ui& ui) {
   ui.listing().listing_reset();
   std::error_code ec;
   s.file.path = fs::absolute(kNewProgramName, ec);
-  d.file_folder = plat::utf8_to_cp932(s.file.path.string());
+  d.file_folder = plat::native_path_to_cp932(s.file.path.native());
   d.file_name = kNewProgramName;
   Insert_NCD_text(d, kNewProgramText, 0, std::strlen(kNewProgramText));
   Run_all_NCD(d, 0);
@@ -136,7 +136,7 @@ void register_main_commands(TVLM_command_table& t, TSession& s, TVLM_ui& ui,
   });
   t.add(35, [&] {
     if (!plat::open_with_desktop(s.program_folder))
-      deb_log("Tvelmor.open1Click; cannot open " + plat::utf8_to_cp932(s.program_folder.string()));
+      deb_log("Tvelmor.open1Click; cannot open " + plat::native_path_to_cp932(s.program_folder.native()));
   });
   t.add(36, [&] {
     if (NCD_EDIT_LIST* l = ui.listing().edit_list()) Central_Control_Action(*l, 10, false);

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string cp(const fs::path& p) { return plat::utf8_to_cp932(p.string()); }
-std::string cp_name(const fs::path& p) { return plat::utf8_to_cp932(p.filename().string()); }
+std::string cp(const fs::path& p) { return plat::native_path_to_cp932(p.native()); }
+std::string cp_name(const fs::path& p) { return plat::native_path_to_cp932(p.filename().native()); }
 
 void stop_box(const std::string& text) {
   plat::message_box(text, "NC data", plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);

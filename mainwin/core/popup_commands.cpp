@@ -81,7 +81,7 @@ bool delete_lines(TSession& s, TVLM_ui& ui, int first, int last) {
   std::string err;
   if (!save_NCD_text(s, TMP_file(s), true, &err, first - 1, last - 1)) {
     s.file.reload_pending = false;
-    plat::message_box("ERR: " + plat::utf8_to_cp932(TMP_file(s).string()) +
+    plat::message_box("ERR: " + plat::native_path_to_cp932(TMP_file(s).native()) +
                           " を保存できませんでした。\r\n" + plat::utf8_to_cp932(err),
                       "", plat::MB_OK | plat::MB_ICONSTOP | plat::MB_SYSTEMMODAL);
     return false;

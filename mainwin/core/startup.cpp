@@ -134,7 +134,7 @@ void write_default_files(TSession& s) {
   std::error_code ec;
   auto make_dir = [&](const fs::path& p) {
     if (!fs::is_directory(p, ec) && !fs::create_directory(p, ec))
-      deb_log("Tvelmor.FormCreate; " + plat::utf8_to_cp932(p.string()) + " : " +
+      deb_log("Tvelmor.FormCreate; " + plat::native_path_to_cp932(p.native()) + " : " +
               plat::utf8_to_cp932(ec.message()));
   };
   make_dir(s.config_folder);

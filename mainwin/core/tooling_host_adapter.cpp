@@ -18,7 +18,7 @@
 
 std::string TVLM_tooling_host::nc_file_name() const {
   if (s_.file.path.empty()) return {};
-  return plat::utf8_to_cp932(s_.file.path.string());
+  return plat::native_path_to_cp932(s_.file.path.native());
 }
 
 std::string TVLM_tooling_host::file_line() const { return s_.file.status; }

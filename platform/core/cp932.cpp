@@ -135,4 +135,37 @@ std::string utf8_to_cp932(std::string_view s, bool* lossless, char repl) {
   return out;
 }
 
+bool is_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4;
+    else return false;
+    if (i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string native_path_to_cp932(std::string_view native) {
+  if (is_utf8(native)) return utf8_to_cp932(native);
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = native.find('/', start);
+    const std::string_view part = native.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (is_utf8(part)) out += utf8_to_cp932(part);
+    else out += part;
+    if (end == std::string_view::npos) break;
+    out += '/';
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace plat

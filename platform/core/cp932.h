@@ -42,4 +42,11 @@ std::string cp932_to_utf8(std::string_view s, bool* lossless = nullptr);
 // (by default '?'); *lossless tells whether that happened.
 std::string utf8_to_cp932(std::string_view s, bool* lossless = nullptr, char repl = '?');
 
+// True when the bytes are well-formed UTF-8 (plain ASCII included).
+bool is_utf8(std::string_view s);
+// A file system path's bytes as a CP932 text, for captions, lists and logs: each part of the
+// path between slashes that is UTF-8 is converted; a part that is not is a name written on a
+// Windows system, in Shift-JIS already, and is kept as it is.
+std::string native_path_to_cp932(std::string_view native);
+
 }  // namespace plat

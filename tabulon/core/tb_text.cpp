@@ -1,5 +1,6 @@
 #include "tabulon/core/tb_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -50,22 +51,8 @@ bool tb_drop_byte_order_mark(std::string& bytes) {
 }
 
 bool tb_is_utf8_text(std::string_view b) {
-  bool multi = false;
-  for (std::size_t i = 0; i < b.size();) {
-    const auto c = static_cast<unsigned char>(b[i]);
-    std::size_t n = 0;
-    if (c < 0x80) n = 1;
-    else if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4;
-    else return false;
-    if (i + n > b.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80) return false;
-    multi = multi || n > 1;
-    i += n;
-  }
-  return multi;
+  // Plain ASCII reads the same in both: only a text with a multi-byte character is UTF-8's.
+  return plat::is_utf8(b) && std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 std::size_t tb_control_byte(std::string_view bytes, int& line) {
@@ -100,43 +87,11 @@ bool tb_ends_in_separator(std::string_view t) {
   return !t.empty() && plat::sjis_last_separator(t) == t.size() - 1;
 }
 
-namespace {
-
-bool is_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || (n == 2 && c < 0xC2) || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string tb_path_text(const std::filesystem::path& p) {
-  const std::string& s = p.native();
-  if (is_utf8(s)) return plat::utf8_to_cp932(s);
-  std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = s.find('/', start);
-    const std::string_view part =
-        std::string_view(s).substr(start, end == std::string::npos ? std::string::npos : end - start);
-    out += is_utf8(part) ? plat::utf8_to_cp932(part) : std::string(part);
-    if (end == std::string::npos) break;
-    out += '/';
-    start = end + 1;
-  }
-  return out;
-}
+std::string tb_path_text(const std::filesystem::path& p) { return plat::native_path_to_cp932(p.native()); }
 
 std::string tb_native_name(const std::filesystem::path& name) {
   const std::string& s = name.native();
-  if (is_utf8(s)) return s;
+  if (plat::is_utf8(s)) return s;
   bool lossless = true;
   std::string u = plat::cp932_to_utf8(s, &lossless);
   return lossless ? u : s;

@@ -17,6 +17,7 @@
 #include "mainwin/list_panel_1.h"
 #include "mainwin/sim_panels_1.h"
 #include "mainwin/velmor_1.h"
+#include "platform/core/cp932.h"
 #include "platform/core/system.h"
 #include "platform/qt/qtext.h"
 #include "platform/core/input.h"
@@ -148,6 +149,25 @@ TEST(VelmorStartup, TheWindowShowsWhileTheProgramNamedAtStartRunsAndEscapeStopsI
   EXPECT_TRUE(d.run.stopped);
   const std::string caption = plat::from_qstring(w->windowTitle());
   EXPECT_NE(caption.find("途中で中断しました"), std::string::npos) << caption;
+  EXPECT_TRUE(w->close());
+  delete w;
+}
+
+// A program whose name on the disk is Shift-JIS (copied from a Windows system) opens, and the
+// caption names it whole.
+TEST(VelmorStartup, AProgramWithAShiftJisNameOnTheDiskIsOpenedAndNamedWhole) {
+  DataFolder data;
+  const std::string name = "\x83\x65\x83\x58\x83\x67.NC";  // テスト.NC in Shift-JIS
+  const fs::path nc = data.desk.path() / name;
+  testing_support::write_file(nc, "%\r\nO1\r\nG90G00X0Y0Z5.\r\nG01X10.F100\r\nM30\r\n");
+  auto* w = new Tvelmor;
+  w->set_start_file(nc);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->session().nc().line_count == 5; }, 5000));
+  EXPECT_EQ(w->session().nc().file_name, name);
+  const std::string caption = plat::from_qstring(w->windowTitle());
+  EXPECT_NE(caption.find(" : " + name + " ("), std::string::npos) << plat::cp932_to_utf8(caption);
   EXPECT_TRUE(w->close());
   delete w;
 }

@@ -80,3 +80,23 @@ TEST(Cp932, TheLastSeparatorIsACharacterOfItsOwn) {
   EXPECT_EQ(sjis_last_separator("ソース"), std::string_view::npos);
   EXPECT_EQ(sjis_last_separator("a/b\\c"), 3u);
 }
+
+TEST(Cp932, APathShowsItsShiftJisNamesWhole) {
+  // A path's bytes: UTF-8 parts (as the system names files) and Shift-JIS parts (names copied
+  // from a Windows system) side by side.
+  auto u8 = [](const char8_t* s) { return std::string(reinterpret_cast<const char*>(s)); };
+  const std::string sjis_name = "\x83\x65\x83\x58\x83\x67.NC";  // テスト.NC
+  struct Case {
+    std::string native, shown;
+  } cases[] = {
+      {u8(u8"/home/u/工具/P.NC"), "/home/u/\x8D\x48\x8B\xEF/P.NC"},
+      {"/home/u/" + sjis_name, "/home/u/" + sjis_name},
+      {u8(u8"/home/u/工具/") + sjis_name, "/home/u/\x8D\x48\x8B\xEF/" + sjis_name},
+      {"\x95\x5C/" + u8(u8"表.NC"), "\x95\x5C/\x95\x5C.NC"},  // a Shift-JIS folder, a UTF-8 name
+      {"/tmp/A.NC", "/tmp/A.NC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(native_path_to_cp932(c.native), c.shown) << c.shown;
+  EXPECT_TRUE(is_utf8(u8(u8"工具 G01")));
+  EXPECT_FALSE(is_utf8(sjis_name));
+  EXPECT_FALSE(is_utf8("\xC0\x80"));  // an overlong form
+}

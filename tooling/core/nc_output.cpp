@@ -113,15 +113,15 @@ CLIP_SAVE_RESULT save_clip_output(Ttooling_host& host, const TText_lines& lines,
   std::size_t failed = 0;
   if (!plat::write_files_together(files, &err, &code, &failed)) {
     const fs::path& shown = files[std::min(failed, files.size() - 1)].target;
-    error_box(plat::utf8_to_cp932(shown.string()) + " に保存できませんでした。\r\n( " +
+    error_box(plat::native_path_to_cp932(shown.native()) + " に保存できませんでした。\r\n( " +
               plat::utf8_to_cp932(plat::errno_text(code)) + " )");
     return r;
   }
   r.file = file;
   r.nst_written = !nst.empty();
   r.ok = true;
-  const std::string full = plat::utf8_to_cp932(file.string());
-  const std::string base = plat::utf8_to_cp932(file.filename().string());
+  const std::string full = plat::native_path_to_cp932(file.native());
+  const std::string base = plat::native_path_to_cp932(file.filename().native());
   plat::message_box(full + (open ? " を Velmor で表示します" : " で保存しました"), "保存しました",
                     plat::MB_OK | plat::MB_SYSTEMMODAL);
   r.caption = base + " で保存しました";

@@ -68,7 +68,7 @@ class Writer {
 };
 
 void error_box(const std::string& text, const fs::path& path) {
-  plat::message_box(text + "\r\n" + plat::utf8_to_cp932(path.string()), "HTML 出力エラー",
+  plat::message_box(text + "\r\n" + plat::native_path_to_cp932(path.native()), "HTML 出力エラー",
                     plat::MB_OK | plat::MB_ICONSTOP);
 }
 
