@@ -77,6 +77,23 @@ bool delete_lines(TSession& s, TVLM_ui& ui, int first, int last) {
   first = std::max(first, 1);
   last = std::min(last, d.line_count);
   if (first > last) return false;
+  if (first == 1 && last == d.line_count) {
+    // Every line: the program is left empty where it is, as deleting its rows one by one
+    // leaves it (a reload would find nothing to read). From the end, nothing moves.
+    ui.listing().listing_enable(false);
+    for (int n = last - 1; n >= 0; --n) Delete_NCD_line(d, n);
+    s.file.edited = true;
+    Run_all_NCD(d, 0);
+    set_TOOL_defs(s);
+    d.pos.mark_first = d.pos.mark_last = 0;
+    ui.listing().listing_reset();
+    ui.listing().listing_enable(true);
+    ui.listing().listing_refresh();
+    ui.panel().panel_reset();
+    set_NCD_status(s, ui);
+    ui.view().draw_data(2);
+    return true;
+  }
   if (!save_to_TMP(s, 2, first, last)) return false;
   std::string err;
   if (!save_NCD_text(s, TMP_file(s), true, &err, first - 1, last - 1)) {

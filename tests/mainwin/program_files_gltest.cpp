@@ -1,5 +1,6 @@
 // The files of a program on the real main window: saving a program whose tool file cannot be
-// written, and programs named as pipes (under xvfb-run).
+// written, programs named as pipes, and a program whose every line is deleted (under
+// xvfb-run).
 // The core records first: Qt's keyword macros (slots) would break their declarations.
 #include "mainwin/core/session.h"
 
@@ -177,6 +178,30 @@ TEST(VelmorProgramFiles, EscapeStopsTheReadingOfAPipeThatNeverEnds) {
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
   EXPECT_EQ(v.s().nc().line_count, 0);
   EXPECT_EQ(plat::from_qstring(v.w->windowTitle()), "読み込みを中断しました。");
+}
+
+// 選択範囲を削除 of every line leaves the program empty and edited, as deleting its rows one by
+// one does; nothing speaks of the temporary file the edit goes through.
+TEST(VelmorProgramFiles, DeletingEveryLineLeavesAnEmptyEditedProgram) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "P.NC", kProgram);
+  VelmorWindow v(dir / "P.NC");
+  ASSERT_EQ(v.s().nc().line_count, 4);
+  RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));  // the question of the delete
+  v.popup_item(2, "N30");                            // すべて選択
+  v.popup_item(2, "spmenu_sel_to_delete");
+  QTest::qWait(50);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_NE(boxes.shown[0].text.find("を削除しますか"), std::string::npos);
+  for (std::size_t i = 1; i < boxes.shown.size(); ++i) ADD_FAILURE() << boxes.shown[i].text;
+  EXPECT_EQ(v.s().nc().line_count, 0);
+  EXPECT_TRUE(v.s().file.edited);
+  EXPECT_EQ(v.s().file.path, dir / "P.NC");
+  const std::string caption = plat::from_qstring(v.w->windowTitle());
+  EXPECT_EQ(caption.rfind("* ", 0), 0u) << caption;
+  EXPECT_NE(caption.find("P.NC"), std::string::npos) << caption;
+  EXPECT_EQ(testing_support::read_file(dir / "P.NC"), kProgram);
 }
 
 }  // namespace
