@@ -77,29 +77,6 @@ std::size_t split_end(std::string_view bytes) {
   return bytes.size();
 }
 
-// Notes the file's own bytes of the stored lines first.. that differ from them. A line the
-// store holds as the file has it is passed over by its stored length.
-void note_source_bytes(std::unordered_map<std::uint32_t, std::string>& notes, const NCD_DATA& d,
-                       int first, std::string_view bytes) {
-  int n = first;
-  std::size_t a = 0;
-  while (a < bytes.size() && n < d.line_count) {
-    const std::string_view stored = get_NCD_line_view(d, n);
-    // A stored line holds no line end: where the file's bytes are the same and a line end or
-    // the end follows, the file's line is the stored one.
-    std::size_t e = a + stored.size();
-    if (e > bytes.size() || (e < bytes.size() && !is_line_end(bytes[e])) ||
-        std::memcmp(bytes.data() + a, stored.data(), stored.size()) != 0) {
-      e = a;
-      while (e < bytes.size() && !is_line_end(bytes[e])) ++e;
-      const std::string_view raw = bytes.substr(a, e - a);
-      if (raw != stored) notes[d.line(n).text] = std::string(raw);
-    }
-    ++n;
-    if (e >= bytes.size()) break;
-    a = e + ((bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1);
-  }
-}
 
 void load_tool_defs(TSession& s, const fs::path& nc_file) {
   s.tool_defs.clear();
@@ -202,6 +179,29 @@ void partial_box(const std::string& name, int line, unsigned char byte) {
 }
 
 }  // namespace
+
+// A line the store holds as the file has it is passed over by its stored length.
+void NCD_note_source_bytes(std::unordered_map<std::uint32_t, std::string>& notes,
+                           const NCD_DATA& d, int first, std::string_view bytes) {
+  int n = first;
+  std::size_t a = 0;
+  while (a < bytes.size() && n < d.line_count) {
+    const std::string_view stored = get_NCD_line_view(d, n);
+    // A stored line holds no line end: where the file's bytes are the same and a line end or
+    // the end follows, the file's line is the stored one.
+    std::size_t e = a + stored.size();
+    if (e > bytes.size() || (e < bytes.size() && !is_line_end(bytes[e])) ||
+        std::memcmp(bytes.data() + a, stored.data(), stored.size()) != 0) {
+      e = a;
+      while (e < bytes.size() && !is_line_end(bytes[e])) ++e;
+      const std::string_view raw = bytes.substr(a, e - a);
+      if (raw != stored) notes[d.line(n).text] = std::string(raw);
+    }
+    ++n;
+    if (e >= bytes.size()) break;
+    a = e + ((bytes[e] == '\r' && e + 1 < bytes.size() && bytes[e + 1] == '\n') ? 2 : 1);
+  }
+}
 
 std::string NCD_store_form(std::string_view raw) {
   std::string out;
@@ -317,7 +317,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
     if (sp.split_report.control_end) {
       const std::size_t end = sp.split_report.control_pos;
       if (sp.split_report.changed)
-        note_source_bytes(source_bytes, sp, first_line, piece.substr(0, end));
+        NCD_note_source_bytes(source_bytes, sp, first_line, piece.substr(0, end));
       // Every piece ends with a line end, and every line end made one line of the store.
       partial_line = first_line + line_of(piece, end);
       partial_byte = sp.split_report.control_byte;
@@ -332,7 +332,7 @@ bool open_NCD(TSession& s, TVLM_ui& ui, const fs::path& file) {
       partial = lost;
       break;
     }
-    if (sp.split_report.changed) note_source_bytes(source_bytes, sp, first_line, piece);
+    if (sp.split_report.changed) NCD_note_source_bytes(source_bytes, sp, first_line, piece);
   }
   if (pieces.failed()) {
     err = found.string() + ": " + plat::errno_text(EIO);
@@ -448,7 +448,7 @@ bool insert_NCD(TSession& s, TVLM_ui& ui, const fs::path& file, bool at_cur) {
   }
   if (at == before) Run_all_NCD(d, d.pos.start_line);  // appended: the store ran nothing
   s.file.edited = true;
-  note_source_bytes(s.file.source_bytes, d, at, buf);
+  NCD_note_source_bytes(s.file.source_bytes, d, at, buf);
   if (partial) partial_box(name, line_of(bytes, cut), static_cast<unsigned char>(bytes[cut]));
   mark_whole_program(d);
   ui.view().fit_scale(0);

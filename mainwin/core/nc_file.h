@@ -3,10 +3,13 @@
 // NC file, the temporary file through which edits reload the program, the status caption,
 // the error list and jumping to a line. No Qt here.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+struct NCD_DATA;
 struct TSession;
 class TVLM_ui;
 
@@ -17,6 +20,11 @@ inline constexpr std::size_t NCD_LOAD_PIECE = 256u << 10;
 // The form the store gives a line: ASCII letters upper-cased, TABs as blanks, cut at 250
 // bytes without splitting a double-byte character.
 std::string NCD_store_form(std::string_view raw);
+
+// Notes in `notes`, by the text handle of a line, the file's own bytes of the stored lines
+// first.. that the store holds otherwise; `bytes` is the text they were split from.
+void NCD_note_source_bytes(std::unordered_map<std::uint32_t, std::string>& notes,
+                           const NCD_DATA& d, int first, std::string_view bytes);
 
 // Loads the file as the whole program. The file is read and split into the spare record;
 // only a complete load takes the place of the program in use, so a missing or unreadable
