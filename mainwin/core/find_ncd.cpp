@@ -134,6 +134,9 @@ int find_in_NCD(NCD_DATA& d, FIND_SETTINGS& s, int mode, FIND_HOST& host) {
     return -1;
   }
   if (s.search_text.empty() && s.not_text.empty()) return -1;
+  // A search through a long program is long work: nothing else runs while it polls Escape.
+  plat::BusyGuard busy;
+  if (!busy.acquired()) return -1;
   bool aborted = false;
   if (mode == FIND_LIST_ALL) {
     FIND_HITS hits = find_all_NCD_lines(d, s, &aborted);

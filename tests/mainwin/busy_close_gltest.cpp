@@ -1,6 +1,7 @@
-// The window manager's close of the real main window while long work runs (a load, PLAY):
-// the work stops as it does for Escape, then the window closes as a close at rest does,
-// asking about unsaved edits first (under xvfb-run).
+// Input to the real main window while long work runs. The window manager's close (during a
+// load, PLAY): the work stops as it does for Escape, then the window closes as a close at
+// rest does, asking about unsaved edits first. A command (during a search) does not run in
+// the middle of the work (under xvfb-run).
 // The core records first: Qt's keyword macros (slots) would break their declarations.
 #include "mainwin/core/session.h"
 
@@ -129,6 +130,41 @@ TEST(VelmorBusyClose, AClosedWindowStopsALoadAndCloses) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return !v.w->isVisible(); }, 3000));
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_LT(v.s().nc().line_count, 2000000) << "the load was stopped";
+}
+
+// 次を検索 (F3) through a long program is long work: the deletion of the current line (Ctrl+Y)
+// given meanwhile does not run in the middle of the search.
+TEST(VelmorBusyClose, ACommandGivenDuringASearchDoesNotRunInIt) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "LONG.NC", long_program(2000000));
+  VelmorWindow v(dir / "LONG.NC", [](const fs::path& prog) {
+    fs::create_directory(prog / "confignc");
+    testing_support::write_file(prog / "confignc" / "Velmor.DAT",
+                                "***_environment_data\r\nFind_diag_search_text,str,\"NOWHERE\"\r\n"
+                                "***_environment_end\r\n");
+  });
+  const int lines = v.s().nc().line_count;
+  ASSERT_GT(lines, 2000000);
+  RealBoxes boxes;  // the search's "not found"
+  bool searching = true, sent = false;
+  std::size_t boxes_then = 0;
+  QTimer during;
+  during.setInterval(1);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (!searching || sent) return;
+    sent = true;
+    boxes_then = boxes.shown.size();
+    QTest::keyClick(v.w->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+  });
+  during.start();
+  v.key(Qt::Key_F3);
+  searching = false;
+  ASSERT_TRUE(sent);
+  ASSERT_EQ(boxes_then, 0u) << "the key came after the search";
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_NE(boxes.shown[0].text.find("見つかりませんでした"), std::string::npos);
+  QTest::qWait(50);
+  EXPECT_EQ(v.s().nc().line_count, lines);
 }
 
 }  // namespace
