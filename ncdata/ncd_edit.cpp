@@ -7,6 +7,7 @@
 #include "common/ats_func.h"
 #include "ncdata/ncd_data.h"
 #include "ncdata/ncd_run.h"
+#include "platform/core/input.h"
 #include "platform/core/msgbox.h"
 
 NCD_EDIT_LIST::NCD_EDIT_LIST(NCD_DATA& data, NCD_LIST_ROWS& rows_view, NCD_LIST_HOST* list_host)
@@ -59,6 +60,8 @@ bool store_has_room(NCD_EDIT_LIST& l) {
 
 // After a change of the store: the program runs again and the tool table follows.
 void run_after_edit(NCD_EDIT_LIST& l) {
+  // The run polls Escape: nothing else (a drop, a command) may change the program under it.
+  plat::BusyGuard busy;
   Set_NCD_list_range(l);
   int start = l.d.pos.start_line;
   if (start < 0 || start >= l.d.line_count) start = 0;

@@ -1,7 +1,7 @@
 // Input to the real main window while long work runs. The window manager's close (during a
 // load, PLAY): the work stops as it does for Escape, then the window closes as a close at
-// rest does, asking about unsaved edits first. A command (during a search) does not run in
-// the middle of the work (under xvfb-run).
+// rest does, asking about unsaved edits first. A command (during a search, or the run that
+// follows an edit) does not run in the middle of the work (under xvfb-run).
 // The core records first: Qt's keyword macros (slots) would break their declarations.
 #include "mainwin/core/session.h"
 
@@ -146,6 +146,7 @@ TEST(VelmorBusyClose, ACommandGivenDuringASearchDoesNotRunInIt) {
   const int lines = v.s().nc().line_count;
   ASSERT_GT(lines, 2000000);
   RealBoxes boxes;  // the search's "not found"
+  VelmorWindow::activate(v.w);
   bool searching = true, sent = false;
   std::size_t boxes_then = 0;
   QTimer during;
@@ -157,7 +158,7 @@ TEST(VelmorBusyClose, ACommandGivenDuringASearchDoesNotRunInIt) {
     QTest::keyClick(v.w->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
   });
   during.start();
-  v.key(Qt::Key_F3);
+  QTest::keyClick(v.w->windowHandle(), Qt::Key_F3);
   searching = false;
   ASSERT_TRUE(sent);
   ASSERT_EQ(boxes_then, 0u) << "the key came after the search";
@@ -165,6 +166,35 @@ TEST(VelmorBusyClose, ACommandGivenDuringASearchDoesNotRunInIt) {
   EXPECT_NE(boxes.shown[0].text.find("見つかりませんでした"), std::string::npos);
   QTest::qWait(50);
   EXPECT_EQ(v.s().nc().line_count, lines);
+}
+
+// The deletion of a line (Ctrl+Y) runs the whole program again: a file dropped on the window
+// meanwhile does not replace the program in the middle of that run.
+TEST(VelmorBusyClose, AFileDroppedDuringTheRunAfterAnEditIsNotOpenedInIt) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "LONG.NC", long_program(2000000));
+  testing_support::write_file(dir / "SMALL.NC", "O1\r\nG0X0Y0\r\nM30\r\n");
+  VelmorWindow v(dir / "LONG.NC");
+  const int lines = v.s().nc().line_count;
+  ASSERT_GT(lines, 2000000);
+  RealBoxes boxes;
+  VelmorWindow::activate(v.w);
+  bool editing = true, dropped = false;
+  QTimer during;
+  during.setInterval(1);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (!editing || dropped) return;
+    dropped = true;
+    v.drop(dir / "SMALL.NC");
+  });
+  during.start();
+  QTest::keyClick(v.w->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+  editing = false;
+  ASSERT_TRUE(dropped);
+  QTest::qWait(50);
+  EXPECT_EQ(v.s().nc().file_name, "LONG.NC");
+  EXPECT_EQ(v.s().nc().line_count, lines - 1);
+  EXPECT_TRUE(v.s().file.edited);
 }
 
 }  // namespace
