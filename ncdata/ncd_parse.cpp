@@ -676,9 +676,10 @@ constexpr int AXIS_END[4] = {2, 2 + 3, 2 + LineWords::AXIS_WORDS, 2 + LineWords:
 // Tokenises line n with the text `text`: its outputs, and its word-data entry written to
 // b (room for TOKEN_WORDS_MAX words, which may change though the line makes no entry: the
 // axis words go to their place at once). Control comments go to fc. Reads nothing else of
-// the record, so lines can be tokenised side by side.
-LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc, std::string_view text, int n,
-                    std::uint32_t* b) {
+// the record, so lines can be tokenised side by side. Inline: the common line's few steps
+// then take no call, and keep to the registers of the loop over the lines.
+[[gnu::always_inline]] inline LineTokens tokenise(const NCD_PARSE& ps, NCD_FILE_COMMENTS& fc,
+                                                 std::string_view text, int n, std::uint32_t* b) {
   const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
   const int shift = ps.word_unit - 1;
   const auto& plain_slot = static_cast<unsigned>(shift) <= PLAIN_MOST ? AXIS_SLOT : NO_AXIS_SLOT;
