@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <system_error>
 
 #include "common/widgets/ctrls_ex.h"
@@ -335,8 +336,22 @@ void TFILE_SELECTION::List_files_in_dir(const std::string& filter) {
   });
   model_->set_rows(listing_.rows);
   lv1->show();
+  show_columns_whole();
   setWindowTitle(to_qstring(listing_.caption));
   select_typed_name();
+}
+
+void TFILE_SELECTION::show_columns_whole() {
+  // The kept widths are those of another font or machine: the headings, the sizes and the
+  // dates take at least the room their texts need (the names take what the user gave them),
+  // and the window widens, as far as the screen allows, to show the columns whole.
+  QHeaderView* h = lv1->header();
+  for (int c = 0; c < model_->columnCount(); ++c) {
+    int need = h->sectionSizeHint(c);
+    if (c > 0) need = std::max(need, static_cast<const QAbstractItemView*>(lv1)->sizeHintForColumn(c));
+    if (lv1->columnWidth(c) < need) lv1->setColumnWidth(c, need);
+  }
+  widen_on_screen(this, h->length() - lv1->viewport()->width());
 }
 
 void TFILE_SELECTION::select_typed_name() {

@@ -105,6 +105,7 @@ class TFILE_SELECTION : public QDialog {
   void lv1Click(const QModelIndex& index);
   void lv1DblClick(const QModelIndex& index);
   void select_typed_name();
+  void show_columns_whole();
 
   FileRowModel* model_ = nullptr;
   FILE_LIST listing_;

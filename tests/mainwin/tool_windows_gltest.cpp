@@ -26,11 +26,14 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextDocument>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <map>
 #include <set>
 
+#include "mainwin/file_list_1.h"
 #include "mainwin/velmor_1.h"
 #include "platform/core/cp932.h"
 #include "platform/core/input.h"
@@ -1338,8 +1341,8 @@ std::vector<std::string> texts_cut(QWidget* w, const std::string& what) {
 
 // With a desktop font larger than this machine's, the control panel, collapsed and with its
 // settings, and the windows that the menus open keep every text whole: the tool set-up's
-// notes, the work set-up's help, the print preview's panel at the picture's default width,
-// and the tool list with the dialogs of its cards.
+// notes, the program chooser's columns, the work set-up's help, the print preview's panel at
+// the picture's default width, and the tool list with the dialogs of its cards.
 TEST(VelmorToolWindows, TheWindowsShowTheirTextsWholeInALargerFont) {
   LargerFont larger;
   OnTheSample on;
@@ -1373,6 +1376,33 @@ TEST(VelmorToolWindows, TheWindowsShowTheirTextsWholeInALargerFont) {
     from_menu(item);
     EXPECT_TRUE(seen) << item;
   }
+
+  // The program chooser on a folder with a program of the default filter.
+  testing_support::write_file(on.work / "O1234.NCD", "%\r\nO1234\r\nM30\r\n%\r\n");
+  bool chosen = false;
+  on_modal_of<TFILE_SELECTION>(&w, [&](TFILE_SELECTION* d) {
+    chosen = true;
+    auto* list = d->findChild<QTreeView*>(QStringLiteral("lv1"));
+    if (testing_support::dialog_missing(d, "file chooser", !list)) return;
+    // Looked at once the folder is listed, from a timer of its own: the listing turns the
+    // event loop, and a wait here would hold it up.
+    auto* poll = new QTimer(d);
+    QElapsedTimer since;
+    since.start();
+    QObject::connect(poll, &QTimer::timeout, d, [&cut, d, list, poll, since] {
+      const bool listed = list->model()->rowCount() > 0;
+      if (!listed && since.elapsed() < 3000) return;
+      poll->stop();
+      if (!listed) cut.push_back("file chooser: no file listed");
+      for (const std::string& l : texts_cut(d, "file chooser")) cut.push_back(l);
+      for (const std::string& l : testing_support::clipped_columns(*list))
+        cut.push_back("file chooser: " + l);
+      d->reject();
+    });
+    poll->start(20);
+  });
+  from_menu("Open1");
+  EXPECT_TRUE(chosen);
 
   from_menu("MMW03_setup_work");
   QWidget* works = nullptr;

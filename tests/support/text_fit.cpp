@@ -211,6 +211,11 @@ void add_faults(std::vector<std::string>& out, const QWidget& root, const std::s
 std::vector<std::string> clipped_file_columns(const QFileDialog& dlg) {
   auto* list = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
   if (!list || !list->isVisible()) return {"no detail list"};
+  return clipped_columns(*list);
+}
+
+std::vector<std::string> clipped_columns(const QTreeView& view) {
+  const QTreeView* list = &view;
   const QAbstractItemModel* m = list->model();
   const QModelIndex root = list->rootIndex();
   if (m->rowCount(root) == 0) return {"not read"};

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QFileDialog;
+class QTreeView;
 class QWidget;
 
 namespace testing_support {
@@ -32,6 +33,8 @@ std::vector<std::string> english_captions(const QWidget& root);
 // right edge; "not read" while the folder shows no rows. Empty when every column shows whole.
 // (The names take the room that is left, as long as their owner made them.)
 std::vector<std::string> clipped_file_columns(const QFileDialog& dlg);
+// The same for any detail list (shown) whose first column holds names.
+std::vector<std::string> clipped_columns(const QTreeView& list);
 
 // Qt's print dialog `dlg` (shown) as a user goes through it: opens its options and its
 // printer properties by clicks and gives what english_captions and clipped_captions find
