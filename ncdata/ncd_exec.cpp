@@ -81,18 +81,7 @@ void take_words(NCD_DATA& d, const NCD_LINE_WORDS& w, bool has_other) {
   if (w.has(NCD_MB_S)) e.s = w.v(NCD_MB_S);
   if (w.has(NCD_MB_Q)) e.q = word_f(w, NCD_MB_Q);
   if (w.has(NCD_MB_T)) e.t_word = w.v(NCD_MB_T);
-  if (w.has(NCD_MB_F)) {
-    const float f = word_f(w, NCD_MB_F);
-    if (f > 0) {
-      e.f = f;
-      e.feed = f;
-    } else {  // a one-digit feed code, or a zero
-      e.f = std::fabs(f);
-      e.feed = e.f == 0 ? e.rapid_feed : 100.0f;
-      if (e.f != 0) e.feed_code = true;
-    }
-    e.max_f = std::max(e.max_f, e.f);
-  }
+  if (w.has(NCD_MB_F)) take_feed(e, word_f(w, NCD_MB_F));
   const bool abs = e.status & NCD_ST_G90;
   if (w.has(NCD_MB_A)) e.a = abs ? word_f(w, NCD_MB_A) : e.a + word_f(w, NCD_MB_A);
   if (w.has(NCD_MB_B)) e.b = abs ? word_f(w, NCD_MB_B) : e.b + word_f(w, NCD_MB_B);
@@ -121,9 +110,7 @@ void take_words(NCD_DATA& d, const NCD_LINE_WORDS& w, bool has_other) {
     if (unit) e.mode = (e.mode & ~NCD_UNIT_MASK) | unit;
     if (kind) e.mode = (e.mode & ~NCD_FEED_KIND_MASK) | kind;
   }
-  if ((e.mode & NCD_UNIT_MASK) == NCD_UNIT_G20 && e.inch_line < 0) e.inch_line = d.pos.cur_line;
-  if ((e.mode & NCD_FEED_KIND_MASK) == NCD_FEED_G95 && e.per_rev_line < 0)
-    e.per_rev_line = d.pos.cur_line;
+  note_units(e, d.pos.cur_line);
   if (d.exec_opt.block_text) block_texts(d, w);
 }
 

@@ -154,6 +154,28 @@ inline double& axis(NCD_POINT& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y :
 inline double axis(const NCD_POINT& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 inline float axis(const VEC3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
+// ---- the other words ---------------------------------------------------------------------
+
+// An F word: the feed, or a one-digit feed code timed as F100, or a zero (the rapid feed).
+inline void take_feed(NCD_EXEC& e, float f) {
+  if (f > 0) {
+    e.f = f;
+    e.feed = f;
+  } else {  // a one-digit feed code, or a zero
+    e.f = std::fabs(f);
+    e.feed = e.f == 0 ? e.rapid_feed : 100.0f;
+    if (e.f != 0) e.feed_code = true;
+  }
+  e.max_f = std::max(e.max_f, e.f);
+}
+
+// The first line run in inches and in feed per revolution, once a line with other words has
+// been taken (line: the current line).
+inline void note_units(NCD_EXEC& e, std::int32_t line) {
+  if ((e.mode & NCD_UNIT_MASK) == NCD_UNIT_G20 && e.inch_line < 0) e.inch_line = line;
+  if ((e.mode & NCD_FEED_KIND_MASK) == NCD_FEED_G95 && e.per_rev_line < 0) e.per_rev_line = line;
+}
+
 // ---- the line merged into the modal state ------------------------------------------------
 
 // The word flags after a line with flags lf: the compensation and length fields persist,
@@ -293,9 +315,10 @@ struct MOVE_ENDS {
 }
 
 // ---- plain straight lines --------------------------------------------------------------------
-// Most lines of a program give axis words and nothing else ("X3.803Y1.737Z-0.092") and move
-// in the straight motion in force. They take a direct path with the general step's results:
-// no other words to decode, no fields, codes, cycles, calls or ends to look at.
+// Most lines of a program give axis words and nothing else ("X3.803Y1.737Z-0.092"), or an F
+// word besides, and move in the straight motion in force. They take a direct path with the
+// general step's results: no other words to decode, no fields, codes, cycles, calls or ends
+// to look at.
 
 // Whether plain straight lines take the direct path. The tests turn it off to hold every
 // block of a program against the general step.
@@ -304,12 +327,15 @@ inline bool direct_plain_lines = true;
 // The axis words (X, Y, Z) of line rec when it is a plain straight line run from the modal
 // status `status`, else null: its status gives a motion and G90/G91, G98/G99 at most, its
 // flags give axis words and codes only, the motion it runs in is a feed or a rapid, and its
-// entry holds the three coordinates (all that the general step reads of such a line).
+// entry holds the three coordinates (all that the general step reads of such a line). With
+// `feed_word`, a line whose other words are an F word alone is one too: its entry then holds
+// the presence mask and the F value after the coordinates.
 inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, std::uint16_t status,
-                                                 const NCD_LINE& rec) {
+                                                 const NCD_LINE& rec, bool feed_word = false) {
   constexpr std::uint16_t status_bits =
       NCD_ST_MOTION | NCD_ST_G90 | NCD_ST_G91 | NCD_ST_G98 | NCD_ST_G99;
-  constexpr std::uint16_t flag_bits = NCD_WF_AXIS | NCD_WF_CODE | NCD_WF_X | NCD_WF_Y | NCD_WF_Z;
+  const std::uint16_t flag_bits = NCD_WF_AXIS | NCD_WF_CODE | NCD_WF_X | NCD_WF_Y | NCD_WF_Z |
+                                  (feed_word ? NCD_WF_OTHER : 0);
   if ((rec.status & ~status_bits) || (rec.flags & ~flag_bits) || !(rec.flags & NCD_WF_AXIS) ||
       rec.word == 0)
     return nullptr;
@@ -318,7 +344,9 @@ inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, std::uint16_
   if (!ncd_is_feed(g) && !ncd_is_rapid(g)) return nullptr;
   const std::uint32_t* const head =
       d.word_pages[static_cast<std::size_t>(ncd_handle_page(rec.word))] + ncd_handle_offset(rec.word);
-  return head[1] >= 3 ? head + 2 : nullptr;
+  if (!(rec.flags & NCD_WF_OTHER)) return head[1] >= 3 ? head + 2 : nullptr;
+  return head[1] >= 5 && static_cast<std::uint16_t>(head[5]) == (1u << NCD_MB_F) ? head + 2
+                                                                                 : nullptr;
 }
 
 // The next block when its line is a plain straight line, run as the general step runs it
@@ -334,7 +362,8 @@ inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, std::uint16_
     return false;
   const NCD_LINE& rec = d.line(n);
   const std::uint16_t ls = rec.status, lf = rec.flags;
-  const std::uint32_t* const words = plain_straight_words(d, e.status, rec);
+  // An F word comes with a status text when those are built.
+  const std::uint32_t* const words = plain_straight_words(d, e.status, rec, !d.exec_opt.block_text);
   if (!words) return false;
   float x, y, z;
   std::memcpy(&x, words, 4);
@@ -347,7 +376,15 @@ inline const std::uint32_t* plain_straight_words(const NCD_DATA& d, std::uint16_
   const std::uint16_t fl = merged_flags(e.flags, lf);
   e.status = e.saved_status = st;
   e.flags = e.saved_flags = fl;
-  e.mask = 0;
+  if (lf & NCD_WF_OTHER) {
+    float f;
+    std::memcpy(&f, words + 4, 4);
+    e.mask = static_cast<std::uint16_t>(words[3]);
+    take_feed(e, f);
+    note_units(e, n);
+  } else {
+    e.mask = 0;
+  }
   e.cyc.counter = 0;
   ends = straight_move(e, x, y, z, lf, ncd_is_rapid(st & NCD_ST_MOTION));
   push_comp_history(e, lf, true, pos.block_count, ends.from, ends.to);

@@ -1030,6 +1030,9 @@ TEST(PlainLines, EveryBlockAsTheGeneralStep) {
       "G80\n"
       "X60.\n"
       "G01 X61.\n"
+      "Y61. F3\n"                // F words alone: a one-digit feed code, a zero, a feed
+      "X62. F0\n"
+      "Y62. F250.\n"
       "G91 X1.Y1.Z1.\n"
       "G90 X62.\n"
       "G02 X72. Y62. I5.\n"
