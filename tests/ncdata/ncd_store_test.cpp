@@ -160,7 +160,9 @@ TEST(NcdSplit, AgreesWithAPlainSplitter) {
       bool changed;
       const Lines piece = reference_split(t.substr(at, n), upper, &changed);
       want.insert(want.end(), piece.begin(), piece.end());
-      if (changed) ASSERT_TRUE(d->split_report.changed) << "round " << round << " at " << at;
+      if (changed) {
+        ASSERT_TRUE(d->split_report.changed) << "round " << round << " at " << at;
+      }
       at += n;
     }
     ASSERT_EQ(ncd_lines(*d), want) << "round " << round;
@@ -188,7 +190,7 @@ TEST(NcdSplit, SaysWhenEveryLineIsStoredAsTheTextHasIt) {
       {"lower case raised in many lines", plain_long + "m30\r\n" + plain_long, true, true},
       {"lower case kept", plain_long + "g01x1.\r\n", false, false},
       {"a tab", plain_long + "G01\tX1.\r\n" + plain_long, false, true},
-      {"lower case after a Shift-JIS character", "(\x8D\x48abc)\r\n" + plain_long, true, false},
+      {"lower case after a Shift-JIS character", "(\x8D\x48" "abc)\r\n", true, false},
       {"a cut line", plain_long + x300 + "\r\n" + plain_long, true, true},
       {"250 bytes", plain_long + std::string(250, 'X') + "\r\n" + plain_long, true, false},
   };
