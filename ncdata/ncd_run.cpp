@@ -870,7 +870,9 @@ bool Run_all_NCD(NCD_DATA& d, int start_line) {
 
   // Count pass.
   const std::int64_t cap = d.cap.run_moves;
-  plat::clear_latches();
+  // Long work that polls Escape: nothing else may change the program while it runs (the
+  // guard, when taken, also forgets the presses made before).
+  plat::BusyGuard busy;
   EscapePoll escape;
   NCD_COUNT_STATE cs;
   cs.next_line = start_line;

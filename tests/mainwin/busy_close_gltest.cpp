@@ -19,6 +19,8 @@
 #include "mainwin/velmor_1.h"
 #include "platform/core/input.h"
 #include "platform/core/system.h"
+#include "common/widgets/input_number.h"
+#include "tests/support/on_modal.h"
 #include "tests/support/real_boxes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/user_click.h"
@@ -195,6 +197,40 @@ TEST(VelmorBusyClose, AFileDroppedDuringTheRunAfterAnEditIsNotOpenedInIt) {
   EXPECT_EQ(v.s().nc().file_name, "LONG.NC");
   EXPECT_EQ(v.s().nc().line_count, lines - 1);
   EXPECT_TRUE(v.s().file.edited);
+}
+
+// ダミーの工具交換を挿入 runs the whole program again once the line is in: a file dropped on the
+// window meanwhile does not replace the program in the middle of that run.
+TEST(VelmorBusyClose, AFileDroppedDuringTheRunAfterAnInsertIsNotOpenedInIt) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "LONG.NC", long_program(2000000));
+  testing_support::write_file(dir / "SMALL.NC", "O1\r\nG0X0Y0\r\nM30\r\n");
+  VelmorWindow v(dir / "LONG.NC");
+  TSession& s = v.s();
+  const int lines = s.nc().line_count;
+  ASSERT_GT(lines, 2000000);
+  RealBoxes boxes;
+  testing_support::on_modal(v.w, [&](QWidget* d) {
+    auto* box = qobject_cast<Tinput_num_box*>(d);
+    if (testing_support::dialog_missing(d, "number box", !box)) return;
+    QTest::keyClick(box->windowHandle(), '7');
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+  });
+  // Inside the run: the line is in and the run has not ended.
+  bool dropped = false;
+  QTimer during;
+  during.setInterval(1);
+  QObject::connect(&during, &QTimer::timeout, [&] {
+    if (dropped || s.nc().line_count != lines + 1 || s.nc().run_done) return;
+    dropped = true;
+    v.drop(dir / "SMALL.NC");
+  });
+  during.start();
+  v.popup_item(3, "menu_ins_dammy_TOOL");
+  QTest::qWait(50);
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(s.nc().file_name, "LONG.NC");
+  EXPECT_EQ(s.nc().line_count, lines + 1);
 }
 
 }  // namespace
