@@ -53,7 +53,7 @@ class Writer {
     std::string err;
     if (!plat::write_file_replacing(target, bytes, &err)) {
       plat::message_box("ファイルを書き込めませんでした。\r\n" +
-                            plat::utf8_to_cp932((shown_ / name).string()) + "\r\n" +
+                            plat::native_path_to_cp932((shown_ / name).native()) + "\r\n" +
                             plat::utf8_to_cp932(err),
                         "HTML 出力エラー", plat::MB_OK | plat::MB_ICONSTOP);
       return false;

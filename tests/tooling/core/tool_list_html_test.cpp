@@ -300,6 +300,40 @@ TEST(ToolListHtml, AStoppedOrFailedExportLeavesTheEarlierOneWhole) {
   }
 }
 
+// A failed write names the file in its folder as the folder is named on the disk: a program
+// named in UTF-8, or in Shift-JIS bytes (copied from a Windows system).
+TEST(ToolListHtml, AFailedWriteNamesItsFileWhole) {
+  struct Case {
+    std::string stem;   // the program's name on the disk
+    std::string shown;  // as the box shows it (CP932)
+  };
+  const Case cases[] = {
+      {"\xE5\xB7\xA5\xE5\x85\xB7", "\x8D\x48\x8B\xEF"},  // 工具 in UTF-8
+      {"\x8D\x48\x8B\xEF", "\x8D\x48\x8B\xEF"},                  // 工具 in Shift-JIS
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    TempDir desk;
+    Fixture f;
+    f.p.nc_file = desk / (c.stem + ".NC");
+    f.build();
+    FakePictures pics;
+    plat::ScriptedMessageBoxes boxes;
+    rlimit was{};
+    getrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = was;
+    small.rlim_cur = 20;  // the disk takes 20 bytes a file
+    setrlimit(RLIMIT_FSIZE, &small);
+    const Ttool_list_html_result r = output_TOOL_LIST_HTML(f.m, f.o, f.p, desk.path(), "", pics);
+    setrlimit(RLIMIT_FSIZE, &was);
+    EXPECT_FALSE(r.finished);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].text.find("/" + c.shown + "/"), std::string::npos)
+        << boxes.shown[0].text;
+  }
+}
+
 // A complete export takes the earlier one's place; what the folder held besides the
 // export's files stays.
 TEST(ToolListHtml, ACompleteExportReplacesTheEarlierOne) {
