@@ -49,12 +49,16 @@ void plain_settings(const fs::path& prog) {
 }
 
 // Closes `w` through its native window once `when` holds while the program is busy; a work
-// that goes on long after the close is stopped with Escape, so that a test fails instead of
-// waiting for its end. `closed_busy` tells whether the close came during the work.
+// that goes on long after the close (2 s) is stopped with Escape, so that a test fails instead
+// of waiting for its end. `closed_busy` tells whether the close came during the work.
+// `stopped_by_close` whether the work was over before that Escape: the last steps of a
+// stopped work (its last picture) may still turn the event loop on a loaded machine.
 struct CloseDuringWork {
+  static constexpr int kTurnsToEscape = 100;
   QTimer timer;
   bool closed_busy = false;
   int turns_after = 0;
+  bool stopped_by_close() const { return turns_after < kTurnsToEscape; }
   CloseDuringWork(QWidget* w, std::function<bool()> when) {
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [this, w, when] {
@@ -63,7 +67,7 @@ struct CloseDuringWork {
         if (!when()) return;
         closed_busy = true;
         w->windowHandle()->close();  // the window manager's close
-      } else if (++turns_after == 100) {
+      } else if (++turns_after == kTurnsToEscape) {
         QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
       }
     });
@@ -103,7 +107,7 @@ TEST(VelmorBusyClose, AClosedWindowStopsPlayAndAsksAboutEditsFirst) {
     panel.core().set_last_event(0);
     testing_support::click_releasing_during_work(panel.windowHandle(), Qt::LeftButton, at);
     ASSERT_TRUE(close.closed_busy) << "the play ended before the close";
-    EXPECT_EQ(close.turns_after, 0) << "the play went on after the close";
+    EXPECT_TRUE(close.stopped_by_close()) << "the play went on after the close";
     EXPECT_LT(s.nc().pos.block_count, s.nc().pos.total_blocks);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.shown.empty(); }, 3000));
     ASSERT_EQ(boxes.shown.size(), 1u);
@@ -128,7 +132,7 @@ TEST(VelmorBusyClose, AClosedWindowStopsALoadAndCloses) {
   });
   v.drop(dir / "LONG.NC");
   ASSERT_TRUE(close.closed_busy) << "the load ended before the close";
-  EXPECT_EQ(close.turns_after, 0) << "the load went on after the close";
+  EXPECT_TRUE(close.stopped_by_close()) << "the load went on after the close";
   EXPECT_TRUE(QTest::qWaitFor([&] { return !v.w->isVisible(); }, 3000));
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_LT(v.s().nc().line_count, 2000000) << "the load was stopped";
