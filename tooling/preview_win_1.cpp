@@ -355,9 +355,13 @@ void TPREVIEW_win::X_sizeExit(bool clamp, bool always) {
 
 void TPREVIEW_win::arrange_panel(int width) {
   const QMargins m = panel_inner_->layout()->contentsMargins();
+  // The buttons beside the switches stand in a column as wide as the widest of them, whether
+  // they stand in a row below now or not.
+  int column = 0;
+  for (int i = 0; i < panel_buttons_->count(); ++i)
+    column = std::max(column, panel_buttons_->itemAt(i)->sizeHint().width());
   const int beside = m.left() + panel_left_->sizeHint().width() +
-                     panel_grid_->horizontalSpacing() + panel_buttons_->sizeHint().width() +
-                     m.right();
+                     panel_grid_->horizontalSpacing() + column + m.right();
   const bool below = width < beside;
   if (below != buttons_below_) {
     buttons_below_ = below;

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "common/ats_func.h"
 #include "platform/core/msgbox.h"
@@ -393,4 +394,43 @@ TEST(Preview, PrintsOnePageToPdf) {
     const double w = m.captured(1).toDouble(), h = m.captured(2).toDouble();
     EXPECT_EQ(w > h, landscape) << w << " x " << h;
   }
+}
+
+namespace {
+
+// True when the panel's buttons stand in a row below the sizes and switches.
+bool buttons_below(TPREVIEW_win& w) {
+  auto* print = w.findChild<QWidget*>(QStringLiteral("print_btn"));
+  auto* check = w.findChild<QWidget*>(QStringLiteral("chk_print_at_data"));
+  return print->mapTo(&w, QPoint()).y() > check->mapTo(&w, QPoint()).y();
+}
+
+}  // namespace
+
+// The user widens or narrows the window: at each width the buttons stand where they stand
+// in a window opened at that width, whether it was narrower or wider before.
+TEST(Preview, ThePanelsButtonsStandWhereTheWidthPutsThem) {
+  Fixture f(-1);
+  QWindow* win = f.win->windowHandle();
+  ASSERT_TRUE(win);
+  const int h = f.win->height();
+  auto resized = [&](int w) {
+    win->resize(w, h);
+    QTest::qWait(1);
+    return buttons_below(*f.win);
+  };
+  int changes = 0;
+  bool last = resized(150);
+  for (int w = 150; w <= 900; w += 5) {
+    const bool from_narrow = resized(w);
+    resized(900);
+    const bool from_wide = resized(w);
+    resized(150);
+    EXPECT_EQ(from_narrow, from_wide) << "at " << w;
+    changes += from_narrow != last;
+    last = from_narrow;
+  }
+  EXPECT_TRUE(resized(150));
+  EXPECT_FALSE(resized(900));
+  EXPECT_EQ(changes, 1);
 }
