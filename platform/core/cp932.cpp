@@ -147,6 +147,14 @@ bool is_utf8(std::string_view s) {
     if (i + n > s.size()) return false;
     for (std::size_t k = 1; k < n; ++k)
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    // The second byte's range where the first allows less: no over-long form, no surrogate,
+    // nothing beyond U+10FFFF. (A Shift-JIS kanji and a half-width kana can look like these.)
+    if (n > 2) {
+      const auto c1 = static_cast<unsigned char>(s[i + 1]);
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F) || (c == 0xF0 && c1 < 0x90) ||
+          (c == 0xF4 && c1 > 0x8F))
+        return false;
+    }
     i += n;
   }
   return true;

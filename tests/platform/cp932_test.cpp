@@ -94,9 +94,16 @@ TEST(Cp932, APathShowsItsShiftJisNamesWhole) {
       {u8(u8"/home/u/工具/") + sjis_name, "/home/u/\x8D\x48\x8B\xEF/" + sjis_name},
       {"\x95\x5C/" + u8(u8"表.NC"), "\x95\x5C/\x95\x5C.NC"},  // a Shift-JIS folder, a UTF-8 name
       {"/tmp/A.NC", "/tmp/A.NC"},
+      // a kanji and a half-width kana whose bytes look like an over-long UTF-8 form
+      {"/home/u/\xE0\x8F\xB1.NC", "/home/u/\xE0\x8F\xB1.NC"},
   };
   for (const Case& c : cases) EXPECT_EQ(native_path_to_cp932(c.native), c.shown) << c.shown;
   EXPECT_TRUE(is_utf8(u8(u8"工具 G01")));
   EXPECT_FALSE(is_utf8(sjis_name));
-  EXPECT_FALSE(is_utf8("\xC0\x80"));  // an overlong form
+  // Forms that no UTF-8 text holds: over-long ones, surrogates, beyond U+10FFFF.
+  for (const char* bad : {"\xC0\x80", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xED\xA0\x80",
+                          "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80"})
+    EXPECT_FALSE(is_utf8(bad)) << bad;
+  for (const char* good : {"\xE0\xA0\x80", "\xED\x9F\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"})
+    EXPECT_TRUE(is_utf8(good)) << good;
 }
