@@ -434,7 +434,8 @@ std::vector<EnvKey> key_table(TSession& s, const std::string& cwd) {
 std::string current_folder_text() {
   std::error_code ec;
   const auto p = std::filesystem::current_path(ec);
-  return ec ? std::string() : plat::utf8_to_cp932(p.string());
+  // Kept so that native_path finds the folder again, whatever its name.
+  return ec ? std::string() : path_store_text(p);
 }
 
 }  // namespace
@@ -492,7 +493,7 @@ bool read_environment(TSession& s, int mode) {
   d.band_count = count_feed_bands(d);
   update_disp_colors(d);
   if (!f.last_cd.empty()) {
-    const std::filesystem::path cd(plat::cp932_to_utf8(f.last_cd));
+    const std::filesystem::path cd = native_path(f.last_cd);
     std::filesystem::current_path(cd, ec);
     if (ec) deb_log("Tvelmor.read_environment; velmor_last_cd = " + f.last_cd);
   }

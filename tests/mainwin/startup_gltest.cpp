@@ -118,6 +118,31 @@ TEST(VelmorStartup, TheProgramNamedOnTheCommandLineIsOpenedAndListed) {
   EXPECT_EQ(lines.size(), 228u);
 }
 
+// The current folder at a close is the current folder at the next start, also where its name
+// is one CP932 cannot hold or is Shift-JIS on the disk (a folder copied from Windows).
+TEST(VelmorStartup, TheCurrentFolderComesBackWhateverItsName) {
+  const char* const names[] = {"\x8D\x48\x8B\xEF", "Ma\xC3\x9F \xE2\x9C\x93", "\xE5\xB7\xA5\xE5\x85\xB7"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    DataFolder data;
+    const fs::path folder = data.desk / name;
+    fs::create_directory(folder);
+    fs::current_path(folder);
+    auto* w = new Tvelmor;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_TRUE(w->close());
+    delete w;
+    fs::current_path(data.desk.path());
+    w = new Tvelmor;
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(fs::current_path(), folder);
+    EXPECT_TRUE(w->close());
+    delete w;
+  }
+}
+
 // A program named on the command line (tabulon starts velmor so) whose run takes long: the
 // window is on the screen while it runs, and an Escape pressed on it stops the run there.
 TEST(VelmorStartup, TheWindowShowsWhileTheProgramNamedAtStartRunsAndEscapeStopsIt) {
