@@ -208,16 +208,40 @@ bool write_files_together(const std::vector<FileWriter>& given, std::string* err
     }
     tmps.push_back(tmp);
   }
+  // Each file already there is kept under a second name until the whole set is in place, so
+  // that a failure on the way puts the old set back.
+  std::vector<fs::path> kept(files.size());
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    struct stat st {};
+    if (::lstat(files[k].target.c_str(), &st) != 0) continue;
+    const fs::path keep = temp_name(files[k].target);
+    if (::link(files[k].target.c_str(), keep.c_str()) == 0) kept[k] = keep;
+  }
+  auto drop_kept = [&] {
+    for (const fs::path& p : kept)
+      if (!p.empty()) ::unlink(p.c_str());
+  };
   for (std::size_t k = 0; k < files.size(); ++k) {
     if (put_in_place(tmps[k], files[k].target, err, code)) continue;
     for (std::size_t j = k + 1; j < tmps.size(); ++j) ::unlink(tmps[j].c_str());
-    // None replaced yet: the old set stays whole. Some new already: none of the set stays
-    // rather than a set that does not belong together.
-    if (k > 0)
-      for (const FileWriter& f : files) ::unlink(f.target.c_str());
+    // The files replaced already get their old bytes back, or are gone again where there was
+    // none; one whose old bytes could not be kept (a file system without second names) is
+    // removed rather than left beside files it does not belong with. The file that failed,
+    // and those after it, are as they were.
+    for (std::size_t j = 0; j < k; ++j) {
+      if (kept[j].empty()) {
+        ::unlink(files[j].target.c_str());
+      } else {
+        // Where even that fails, the old bytes stay under their second name.
+        ::rename(kept[j].c_str(), files[j].target.c_str());
+        kept[j].clear();
+      }
+    }
+    drop_kept();
     if (failed) *failed = k;
     return false;
   }
+  drop_kept();
   return true;
 }
 

@@ -31,8 +31,9 @@ struct FileBytes {
 };
 // Files that belong together (a program and its side file): each is written to its temporary
 // file first and only when all are written are they put in place, so that a failure leaves
-// the old set, or, when putting them in place fails half way, none of them. *failed is the
-// index of the file that failed.
+// the old set. When putting them in place fails half way, those put in place already get
+// their old bytes back (on a file system without hard links they are removed instead).
+// *failed is the index of the file that failed.
 bool write_files_together(const std::vector<FileBytes>& files, std::string* err = nullptr,
                           int* code = nullptr, std::size_t* failed = nullptr);
 

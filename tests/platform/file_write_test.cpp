@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "platform/core/cp932.h"
@@ -11,6 +15,20 @@
 namespace fs = std::filesystem;
 using testing_support::read_file;
 using testing_support::TempDir;
+
+namespace {
+// A rename onto this path fails, as on a failing disk.
+std::string g_refused_target;
+}  // namespace
+
+// The renames of the code under test come here.
+extern "C" int rename(const char* from, const char* to) noexcept {
+  if (!g_refused_target.empty() && g_refused_target == to) {
+    errno = EIO;
+    return -1;
+  }
+  return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+}
 
 TEST(FileWrite, ReplacesTheTargetAndKeepsItsPermissions) {
   TempDir dir;
@@ -145,4 +163,31 @@ TEST(FileWrite, WritesThroughASymbolicLink) {
   // No temporary file is left in either folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "work"), fs::directory_iterator()), 4);
+}
+
+// A set whose later file cannot take its place: the files already replaced get their old bytes
+// back (or are gone again where there was none) and the one that failed keeps its own.
+TEST(FileWrite, ASetWhoseLaterFileCannotTakeItsPlaceStaysAsItWas) {
+  for (const bool had_tools : {true, false}) {
+    SCOPED_TRACE(had_tools ? "an old tool file" : "no tool file before");
+    TempDir dir;
+    const fs::path nst = dir / "P.nst", ncd = dir / "P.NC";
+    testing_support::write_file(ncd, "old program");
+    if (had_tools) testing_support::write_file(nst, "old tools");
+    g_refused_target = ncd.string();
+    std::string err;
+    int code = 0;
+    std::size_t failed = 9;
+    EXPECT_FALSE(plat::write_files_together({{nst, "new tools"}, {ncd, "new program"}}, &err,
+                                            &code, &failed));
+    g_refused_target.clear();
+    EXPECT_EQ(code, EIO);
+    EXPECT_EQ(failed, 1u);
+    EXPECT_EQ(read_file(ncd), "old program");
+    if (had_tools) EXPECT_EQ(read_file(nst), "old tools");
+    else EXPECT_FALSE(fs::exists(nst));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              had_tools ? 2 : 1)
+        << "nothing else is left";
+  }
 }
