@@ -166,7 +166,8 @@ struct Scene {
     return p;
   }
 
-  // Drops `file` on the window, as the file manager does.
+  // Drops `file` on the window, as the file manager does; returns once the load that the drop
+  // hands over to the event loop has run.
   void drop(const fs::path& file) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(file))});
@@ -175,6 +176,9 @@ struct Scene {
     QApplication::sendEvent(w.get(), &enter);
     QDropEvent ev(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w.get(), &ev);
+    bool after = false;
+    QMetaObject::invokeMethod(qApp, [&after] { after = true; }, Qt::QueuedConnection);
+    while (!after) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
 
   bool load(long lines) {

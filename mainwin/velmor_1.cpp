@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QTimer>
 
 #include "mainwin/copy_out_dialogs.h"
 #include "mainwin/core/command_table.h"
@@ -64,6 +65,17 @@
 #include "tooling/clip_edit_1.h"
 
 const char* const Tvelmor::kCaption = "Velmor_PRO Version 2.14 ";
+
+namespace {
+// Runs `open` from the event loop, after what is being handled now. Work begun in between
+// (an event already waiting that starts a run) is not opened under: `open` waits for its end.
+void open_when_idle(QObject* owner, std::function<void()> open, int delay_ms = 0) {
+  QTimer::singleShot(delay_ms, owner, [owner, open = std::move(open)]() mutable {
+    if (plat::busy()) return open_when_idle(owner, std::move(open), 50);
+    open();
+  });
+}
+}  // namespace
 
 Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent, const NCD_CAPACITY* cap)
     : QMainWindow(parent),
@@ -114,10 +126,14 @@ Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent, const NCD_CAPACITY* cap)
   split->setSizes({400, 624});
   setCentralWidget(split);
   build_menus();
-  // Files dropped on the window open as the NC program.
+  // Files dropped on the window open as the NC program. The drop is taken at once and the
+  // file opened from the event loop just after: the drag's source (a file manager) waits for
+  // the drop to end, and would be held while the program loads or a box asks about edits.
   drop_ = new TFileDrop(this);
   drop_->OnFileDrop = [this](TFileDrop&, int, const std::vector<std::string>& files, int, int) {
-    FileDrop1FileDrop(*session_, ui_, files, chooser_.get());
+    // Dropped while work runs: not opened, neither in it nor after it.
+    if (plat::busy()) return;
+    open_when_idle(this, [this, files] { FileDrop1FileDrop(*session_, ui_, files, chooser_.get()); });
   };
   drop_->Loaded();
   // The control panel, the error list and the simulation menu's commands.

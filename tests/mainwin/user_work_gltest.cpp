@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +36,7 @@
 #include "simulation/work_file.h"
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
+#include "tests/support/other_program_drop.h"
 #include "tests/support/real_boxes.h"
 #include "tests/support/test_support.h"
 #include "tests/support/velmor_window.h"
@@ -96,9 +98,9 @@ TEST(UserWork, AFileDroppedAnywhereOnTheWindowOpens) {
     ASSERT_EQ(v.s().nc().file_name, "P.NC");
     auto [target, at] = c.at(v);
     const Qt::DropAction a = testing_support::user_drop(*target, at, {dir / "E_AT.NC"});
-    QTest::qWait(50);
     EXPECT_EQ(a, Qt::CopyAction);
-    EXPECT_EQ(v.s().nc().file_name, "E_AT.NC");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return v.s().nc().file_name == "E_AT.NC"; }, 3000))
+        << v.s().nc().file_name;
     EXPECT_EQ(v.s().nc().line_count, 3);
     EXPECT_EQ(testing_support::read_file(dir / "P.NC"), kProgram);
     for (int i = 0; i < NCD_LIST_ROW_COUNT; ++i)
@@ -134,9 +136,11 @@ TEST(UserWork, UnsavedEditsAreAskedAboutBeforeTheyAreLost) {
       {"a drop", No, [](VelmorWindow& v, const fs::path& dir) {
          QWidget* g = v.w->gpnl();
          testing_support::user_drop(*v.w, g->mapTo(v.w, g->rect().center()), {dir / "E_AT.NC"});
+         testing_support::run_posted();
        }, [](VelmorWindow& v) { return v.s().nc().file_name == "E_AT.NC"; }},
       {"a drop", Cancel, [](VelmorWindow& v, const fs::path& dir) {
          testing_support::user_drop(*v.w, QPoint(v.w->width() - 30, 10), {dir / "E_AT.NC"});
+         testing_support::run_posted();
        }, [](VelmorWindow&) { return false; }},
       {"ファイル > 終了", Cancel, [](VelmorWindow& v, const fs::path&) {
          ASSERT_TRUE(v.menu_item("File1", "Exit1"));
@@ -180,6 +184,44 @@ TEST(UserWork, UnsavedEditsAreAskedAboutBeforeTheyAreLost) {
                                       : "O1\r\nG90G0X0Y0\r\nG01X60.Y4.0 F600Z-1.\r\nX20.\r\nM30\r\n");
     }
   }
+}
+
+// A drop from another program ends as soon as the window has taken it: the drag's source (a
+// file manager) is not held while the program loads or while the box asks about unsaved
+// edits, which comes just after the drop, with the same question and the same outcome.
+TEST(UserWork, ADropEndsBeforeTheQuestionAboutEditsAndTheLoad) {
+  testing_support::TempDir dir;
+  testing_support::write_file(dir / "P.NC", kProgram);
+  testing_support::write_file(dir / "E_AT.NC", kOther);
+  VelmorWindow v(dir / "P.NC");
+  edit_line(v, 3, "Z-1.");
+  ASSERT_TRUE(v.s().file.edited);
+  v.w->raise();
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::No));
+  const QPoint to = v.w->mapToGlobal(QPoint(v.w->width() - 30, 10));
+  testing_support::OtherProgramDrop drop(to, {dir / "E_AT.NC"});
+  ASSERT_TRUE(drop.started()) << "no drag source or no xdotool";
+  bool asked = false, finished_when_asked = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (asked || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+    asked = true;
+    finished_when_asked = drop.finished_within(3000);
+  });
+  watch.start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return v.s().nc().file_name == "E_AT.NC"; }, 10000));
+  watch.stop();
+  EXPECT_TRUE(asked);
+  EXPECT_TRUE(finished_when_asked) << "the drag's source still waited while the box asked";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drop.finished(); }, 3000));
+  EXPECT_EQ(drop.action(), static_cast<int>(Qt::CopyAction));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.all_answered());
+  EXPECT_EQ(boxes.shown[0].text, "P.NC は変更されています。\r\n変更を保存しますか？");
+  EXPECT_EQ(v.s().nc().line_count, 3);
+  EXPECT_EQ(testing_support::read_file(dir / "P.NC"), kProgram);
 }
 
 namespace {

@@ -15,10 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
-#include <QMimeData>
 #include <QTimer>
-#include <QUrl>
-#include <QDropEvent>
 #include <cstdlib>
 #include <functional>
 #include <QListView>
@@ -41,6 +38,7 @@
 #include "platform/qt/qtext.h"
 #include "tests/support/on_modal.h"
 #include "tests/support/test_support.h"
+#include "tests/support/velmor_window.h"
 
 namespace fs = std::filesystem;
 
@@ -224,16 +222,7 @@ TEST(VelmorMenus, DroppedFilesAndTheChooserOpenPrograms) {
   fs::create_directory(sub);
   testing_support::write_file(sub / "c.nc", "O2\r\nG0X5\r\nM30\r\n");
   testing_support::write_file(sub / "A.WOK", "x");
-  auto drop = [&](const std::vector<fs::path>& files) {
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const fs::path& p : files) urls << QUrl::fromLocalFile(plat::path_to_qstring(p));
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(win.w, &enter);
-    QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(win.w, &ev);
-  };
+  auto drop = [&](const std::vector<fs::path>& files) { testing_support::drop_files(win.w, files); };
   drop({sub / "A.WOK"});
   EXPECT_EQ(s.nc().file_name, "P.NC");
   drop({sub / "c.nc", win.work / "P.NC"});
@@ -310,12 +299,7 @@ TEST(VelmorMenus, TheListOfEveryHitShowsItsRowsToTheEndAndGoesToThem) {
     text += (i % 3 == 2 ? "G00Z" : "G01X") + std::to_string(i) + ".\r\n";
   text += "M30\r\n";
   testing_support::write_file(win.work / "LONG.NC", text);
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(win.work / "LONG.NC"))});
-  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(win.w, &enter);
-  QDropEvent drop(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(win.w, &drop);
+  testing_support::drop_files(win.w, {win.work / "LONG.NC"});
   ASSERT_EQ(s.nc().file_name, "LONG.NC");
   win.w->activateWindow();
   win.w->windowHandle()->requestActivate();

@@ -11,10 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QTimer>
-#include <QUrl>
-#include <QDropEvent>
 #include <QApplication>
 #include <QPushButton>
 #include <QRadioButton>
@@ -234,12 +231,7 @@ TEST(VelmorWindowTruth, AStoppedLoadLeavesTheCaptionOfTheProgramKept) {
     QTest::keyClick(v.w->windowHandle(), Qt::Key_Escape);
   });
   watch.start();
-  QMimeData mime;
-  mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(v.work / "BIG.NC"))});
-  QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(v.w, &enter);
-  QApplication::sendEvent(v.w, &ev);
+  testing_support::drop_files(v.w, {v.work / "BIG.NC"});
   EXPECT_TRUE(QTest::qWaitFor([&] { return !plat::busy(); }, 10000)) << "the load did not end";
   watch.stop();
   ASSERT_TRUE(pressed);

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/widgets/ctrls_ex.h"
 #include "mainwin/file_list_1.h"
@@ -84,6 +85,27 @@ inline bool click_menu_item(QMenuBar* bar, QMenu* menu, QAction* item) {
   QTest::qWait(20);
   QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, {}, menu->actionGeometry(item).center());
   return true;
+}
+
+// Runs the event loop until what was posted before now has run (a load a drop handed over).
+inline void run_posted() {
+  bool after = false;
+  QMetaObject::invokeMethod(qApp, [&after] { after = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(QTest::qWaitFor([&after] { return after; }, 30000)) << "what was posted did not run";
+}
+
+// `files` dropped on `window` as a file manager drops them, and the load the drop hands over
+// to the event loop waited for.
+inline void drop_files(QWidget* window, const std::vector<std::filesystem::path>& files) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const auto& f : files) urls << QUrl::fromLocalFile(plat::path_to_qstring(f));
+  mime.setUrls(urls);
+  QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &ev);
+  run_posted();
 }
 
 class VelmorWindow {
@@ -210,14 +232,7 @@ class VelmorWindow {
     EXPECT_TRUE(QTest::qWaitFor([m] { return !m->isVisible(); }, 2000));
   }
   // Opens `file` as a drop from a file manager on the window.
-  void drop(const std::filesystem::path& file) {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(plat::path_to_qstring(file))});
-    QDragEnterEvent enter(QPoint(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &enter);
-    QDropEvent ev(QPointF(20, 80), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &ev);
-  }
+  void drop(const std::filesystem::path& file) { drop_files(w, {file}); }
   // A key to the main window (its shortcuts).
   void key(Qt::Key k, Qt::KeyboardModifiers m = {}) {
     activate(w);
