@@ -8,6 +8,15 @@
 
 namespace {
 
+// A small fixed random sequence: the same numbers on every machine.
+struct Lcg {
+  std::uint32_t seed;
+  std::uint32_t operator()(std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 4) % n;
+  }
+};
+
 struct Opts {
   int unit = 4;
   bool undef_noerr = true;
@@ -220,11 +229,7 @@ TEST(NcdParse, LinesToStatusFlagsAndWords) {
 // Numbers are converted to the nearest float, as a correctly rounded conversion would.
 TEST(NcdParse, RealsAreCorrectlyRounded) {
   auto d = make_ncd();
-  std::uint32_t seed = 99;
-  auto rnd = [&](std::uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 4) % n;
-  };
+  Lcg rnd{99};
   std::string text;
   std::vector<std::string> nums;
   for (int i = 0; i < 4000; ++i) {
@@ -253,11 +258,7 @@ TEST(NcdParse, RealsAreCorrectlyRounded) {
 // it, and no point (the unit's 3 decimals). Each is the nearest float to its decimal.
 TEST(NcdParse, RealsOfEveryFormInOneLine) {
   auto d = make_ncd();
-  std::uint32_t seed = 7;
-  auto rnd = [&](std::uint32_t n) {
-    seed = seed * 1664525u + 1013904223u;
-    return (seed >> 4) % n;
-  };
+  Lcg rnd{7};
   const std::string letters = "XYZRIJKABCQ";
   std::string text;
   std::vector<std::array<float, 11>> expected;
