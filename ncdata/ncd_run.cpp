@@ -411,8 +411,9 @@ void radius_comp(NCD_DATA& d, const TComp_block& b) {
 
 // The next block when its line is a plain straight line (ncd_exec_detail::plain_straight_block)
 // that compensation leaves as programmed, with the results of exec_NCD_block: no tool
-// change, error, end or cycle, the tool's radius known as it was, and G41/G42 not in force
-// before or after it. False, with nothing changed, otherwise.
+// change, error, end or cycle, the tool's radius known as it was, and no G41/G42 offsetting
+// the path (compensation switched off, or no radius known for the tool, or neither code in
+// force). False, with nothing changed, otherwise.
 [[gnu::always_inline]] inline bool plain_block(NCD_DATA& d) {
   TComp_state& c = d.run.st.comp;
   const NCD_EXEC& e = d.exec;
