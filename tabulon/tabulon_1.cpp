@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <tuple>
 #include <system_error>
@@ -618,7 +619,22 @@ void TTabulon_main::dropEvent(QDropEvent* ev) {
   // The drag's source (a file manager) keeps the keyboard: the window takes it, so that an
   // Escape pressed while the files are converted reaches it.
   if (!isActiveWindow()) activateWindow();
-  drop_files(files);
+  // Dropped while a conversion runs: not converted, neither in it nor after it.
+  if (plat::busy()) return;
+  // The drop ends here and the files are converted from the event loop just after: the drag's
+  // source waits for the drop to end, and would be held while they are converted or a box asks.
+  convert_when_idle(std::move(files));
+}
+
+void TTabulon_main::convert_when_idle(std::vector<fs::path> files, int delay_ms) {
+  ++drops_waiting_;
+  QTimer::singleShot(delay_ms, this, [this, files = std::move(files)]() mutable {
+    --drops_waiting_;
+    // A conversion begun in between (an event already waiting) is not run under: this one
+    // waits for its end.
+    if (plat::busy()) return convert_when_idle(std::move(files), 50);
+    drop_files(files);
+  });
 }
 
 void TTabulon_main::drop_files(const std::vector<fs::path>& files) {

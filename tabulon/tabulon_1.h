@@ -61,6 +61,8 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
   void chk_Onum_NCD_SAVEClick();
   // The files of a drop, in the order they came.
   void drop_files(const std::vector<std::filesystem::path>& files);
+  // A drop taken whose conversion has not begun yet.
+  bool drop_waiting() const { return drops_waiting_ > 0; }
 
   void load_ini();
   void save_ini();
@@ -90,6 +92,10 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
   void dropEvent(QDropEvent* ev) override;
 
  private:
+  // Converts the dropped `files` from the event loop, after what is handled now (and after a
+  // conversion running then).
+  void convert_when_idle(std::vector<std::filesystem::path> files, int delay_ms = 0);
+  int drops_waiting_ = 0;
   // A command of MainMenuClick: the handler of one Tag.
   using Command = void (TTabulon_main::*)(QObject* sender);
   struct CommandRow {

@@ -126,6 +126,12 @@ class TabulonMain : public ::testing::Test {
     QDropEvent ev(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&w, &ev);
     delete mime;
+    conversion_done(w);
+  }
+  // Waits for the conversion a drop handed over to the event loop.
+  void conversion_done(TTabulon_main& w) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !w.drop_waiting() && !plat::busy(); }, 30000))
+        << "the drop's conversion did not end";
   }
 
   // Drops the files on the middle of the window as a user does.
@@ -133,6 +139,7 @@ class TabulonMain : public ::testing::Test {
                  bool source_has_keyboard = false) {
     EXPECT_EQ(testing_support::user_drop(w, w.rect().center(), files, source_has_keyboard),
               Qt::CopyAction);
+    conversion_done(w);
   }
 
   TempDir dir;

@@ -1,6 +1,7 @@
 #include <QMenuBar>
 
 #include "platform/core/cp932.h"
+#include "tests/support/other_program_drop.h"
 #include "tests/tabulon/tabulon_window.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST_F(TabulonMain, AGoneDefinitionNameGivesWayToTheFirst) {
 
 // Escape stops a conversion soon, whatever its rules cost a line, and a close asked for while
 // it runs closes the window once it has stopped; a close alone stops it as soon. Nothing is
-// written. Dropped from a window that has the keyboard (a file manager's), the window takes
+// written. Dropped while another window has the keyboard (a file manager's), the window takes
 // the keyboard, so that the Escape typed meanwhile reaches it.
 TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
   // a rule that costs the engine much on every line
@@ -155,7 +156,24 @@ TEST_F(TabulonMain, EscapeAndACloseStopAHeavyConversionSoon) {
           },
           Qt::QueuedConnection);
     });
-    user_drop(*w, {dir / "HEAVY.nc"}, c.source_has_keyboard);
+    // The keyboard is in another window (a file manager's) or in this one; the files come
+    // from another program's drag.
+    QWidget elsewhere;
+    elsewhere.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    elsewhere.setGeometry(0, 0, 40, 40);
+    QWidget* keyboard = w.get();
+    if (c.source_has_keyboard) {
+      elsewhere.show();
+      keyboard = &elsewhere;
+    }
+    w->raise();
+    keyboard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(keyboard));
+    testing_support::OtherProgramDrop drop(w->mapToGlobal(w->rect().center()), {dir / "HEAVY.nc"});
+    ASSERT_TRUE(drop.started()) << "no drag source or no xdotool";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent && !w->drop_waiting() && !plat::busy(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drop.action() >= 0; }, 5000));
+    EXPECT_EQ(drop.action(), static_cast<int>(Qt::CopyAction));
     EXPECT_EQ(keys, win);
     const std::string said = c.said;
     const std::string text = log(*w);
@@ -443,5 +461,45 @@ TEST_F(TabulonMain, OpeningAFileOrFolderThatIsGoneIsSaid) {
   plat::set_launcher(recording);
   EXPECT_TRUE(logged(*w, " ERR : " + path_text(dir / "editor") + " を起動できませんでした"))
       << log(*w);
+  w->close();
+}
+
+// A drop from another program ends as soon as the window has taken it: the drag's source (a
+// file manager) is not held while the files are converted or while a box of the conversion
+// asks; the conversion comes just after, with the same log, box and outcome.
+TEST_F(TabulonMain, ADropEndsBeforeItsConversionAndItsBox) {
+  using testing_support::BoxAnswer;
+  write_ini("D_chk_vlm_exe=1\r\nD_vlm_chk_dir=" + path_text(dir / "chk") + "\r\n");
+  write_file(dir / "P2.nc", "T5\r\n");
+  auto w = show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->program_folder = dir / "bin";  // no velmor there: a box after the conversion
+  w->raise();
+  testing_support::RealBoxes boxes;
+  boxes.answer(BoxAnswer::click(QMessageBox::Ok));
+  testing_support::OtherProgramDrop drop(w->mapToGlobal(w->rect().center()),
+                                         {dir / "P1.nc", dir / "P2.nc"});
+  ASSERT_TRUE(drop.started()) << "no drag source or no xdotool";
+  bool asked = false, finished_when_asked = false;
+  QTimer watch;
+  watch.setInterval(1);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (asked || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+    asked = true;
+    finished_when_asked = drop.finished_within(3000);
+  });
+  watch.start();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked && boxes.all_answered() && !plat::busy(); }, 10000));
+  watch.stop();
+  EXPECT_TRUE(finished_when_asked) << "the drag's source still waited while the box asked";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drop.finished(); }, 3000));
+  EXPECT_EQ(drop.action(), static_cast<int>(Qt::CopyAction));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_TRUE(boxes.shown[0].busy);
+  EXPECT_EQ(boxes.shown[0].text, "velmor or velmor_free not found in same dir");
+  EXPECT_TRUE(logged(*w, "処理は終了しました。")) << log(*w);
+  EXPECT_TRUE(logged(*w, " 警告 : 2 個のファイルがドロップされました。最初のファイルだけを変換します。"));
+  EXPECT_TRUE(fs::exists(dir / "chk" / "P1_VLM.NCD"));
+  EXPECT_FALSE(fs::exists(dir / "chk" / "P2_VLM.NCD"));
   w->close();
 }

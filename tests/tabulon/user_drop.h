@@ -16,10 +16,11 @@
 
 namespace testing_support {
 
-// Drops `files` on `target` at `at` (in its coordinates). Returns when the drop, and the
-// work it started, has ended; the drop action the target took (Qt::IgnoreAction when the
-// drop did not reach it). With `source_has_keyboard`, the drag's source window has the
-// keyboard when the drag starts, as a file manager has, rather than the target.
+// Drops `files` on `target` at `at` (in its coordinates). Returns when the drop has ended
+// (the work it hands over to the event loop may be still to come); the drop action the target
+// took (Qt::IgnoreAction when the drop did not reach it). With `source_has_keyboard`, the
+// drag's source window has the keyboard when the drag starts, as a file manager has, rather
+// than the target.
 inline Qt::DropAction user_drop(QWidget& target, QPoint at,
                                 const std::vector<std::filesystem::path>& files,
                                 bool source_has_keyboard = false) {
