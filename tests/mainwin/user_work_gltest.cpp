@@ -202,19 +202,11 @@ TEST(UserWork, ADropEndsBeforeTheQuestionAboutEditsAndTheLoad) {
   const QPoint to = v.w->mapToGlobal(QPoint(v.w->width() - 30, 10));
   testing_support::OtherProgramDrop drop(to, {dir / "E_AT.NC"});
   ASSERT_TRUE(drop.started()) << "no drag source or no xdotool";
-  bool asked = false, finished_when_asked = false;
-  QTimer watch;
-  watch.setInterval(1);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (asked || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-    asked = true;
-    finished_when_asked = drop.finished_within(3000);
-  });
-  watch.start();
+  testing_support::FinishedWhenBoxShows watch(drop);
   EXPECT_TRUE(QTest::qWaitFor([&] { return v.s().nc().file_name == "E_AT.NC"; }, 10000));
   watch.stop();
-  EXPECT_TRUE(asked);
-  EXPECT_TRUE(finished_when_asked) << "the drag's source still waited while the box asked";
+  EXPECT_TRUE(watch.asked());
+  EXPECT_TRUE(watch.finished_when_asked()) << "the drag's source still waited while the box asked";
   EXPECT_TRUE(QTest::qWaitFor([&] { return drop.finished(); }, 3000));
   EXPECT_EQ(drop.action(), static_cast<int>(Qt::CopyAction));
   ASSERT_EQ(boxes.shown.size(), 1u);

@@ -4,13 +4,16 @@
 // drop reaches the window through the XDND protocol, and the source learns when the target
 // has ended it.
 #pragma once
+#include <QApplication>
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <vector>
 
@@ -79,6 +82,29 @@ class OtherProgramDrop {
   QProcess source_, pointer_;
   QByteArray out_;
   bool started_ = false;
+};
+
+// Notes, at the first message box the drop's work shows, whether the drag's source had been
+// told of the drop's end by then (waiting up to 3 s for it without answering the box).
+class FinishedWhenBoxShows {
+ public:
+  explicit FinishedWhenBoxShows(OtherProgramDrop& drop) {
+    watch_.setInterval(1);
+    QObject::connect(&watch_, &QTimer::timeout, [this, &drop] {
+      if (asked_ || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
+      asked_ = true;
+      finished_ = drop.finished_within(3000);
+    });
+    watch_.start();
+  }
+  // Stops watching.
+  void stop() { watch_.stop(); }
+  bool asked() const { return asked_; }
+  bool finished_when_asked() const { return finished_; }
+
+ private:
+  QTimer watch_;
+  bool asked_ = false, finished_ = false;
 };
 
 }  // namespace testing_support

@@ -480,18 +480,10 @@ TEST_F(TabulonMain, ADropEndsBeforeItsConversionAndItsBox) {
   testing_support::OtherProgramDrop drop(w->mapToGlobal(w->rect().center()),
                                          {dir / "P1.nc", dir / "P2.nc"});
   ASSERT_TRUE(drop.started()) << "no drag source or no xdotool";
-  bool asked = false, finished_when_asked = false;
-  QTimer watch;
-  watch.setInterval(1);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (asked || !qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) return;
-    asked = true;
-    finished_when_asked = drop.finished_within(3000);
-  });
-  watch.start();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return asked && boxes.all_answered() && !plat::busy(); }, 10000));
+  testing_support::FinishedWhenBoxShows watch(drop);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return watch.asked() && boxes.all_answered() && !plat::busy(); }, 10000));
   watch.stop();
-  EXPECT_TRUE(finished_when_asked) << "the drag's source still waited while the box asked";
+  EXPECT_TRUE(watch.finished_when_asked()) << "the drag's source still waited while the box asked";
   EXPECT_TRUE(QTest::qWaitFor([&] { return drop.finished(); }, 3000));
   EXPECT_EQ(drop.action(), static_cast<int>(Qt::CopyAction));
   ASSERT_EQ(boxes.shown.size(), 1u);
