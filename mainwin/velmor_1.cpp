@@ -22,7 +22,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
-#include <QTimer>
 
 #include "mainwin/copy_out_dialogs.h"
 #include "mainwin/core/command_table.h"
@@ -65,17 +64,6 @@
 #include "tooling/clip_edit_1.h"
 
 const char* const Tvelmor::kCaption = "Velmor_PRO Version 2.14 ";
-
-namespace {
-// Runs `open` from the event loop, after what is being handled now. Work begun in between
-// (an event already waiting that starts a run) is not opened under: `open` waits for its end.
-void open_when_idle(QObject* owner, std::function<void()> open, int delay_ms = 0) {
-  QTimer::singleShot(delay_ms, owner, [owner, open = std::move(open)]() mutable {
-    if (plat::busy()) return open_when_idle(owner, std::move(open), 50);
-    open();
-  });
-}
-}  // namespace
 
 Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent, const NCD_CAPACITY* cap)
     : QMainWindow(parent),
@@ -133,7 +121,7 @@ Tvelmor::Tvelmor(Tgl_func* gl, QWidget* parent, const NCD_CAPACITY* cap)
   drop_->OnFileDrop = [this](TFileDrop&, int, const std::vector<std::string>& files, int, int) {
     // Dropped while work runs: not opened, neither in it nor after it.
     if (plat::busy()) return;
-    open_when_idle(this, [this, files] { FileDrop1FileDrop(*session_, ui_, files, chooser_.get()); });
+    plat::run_when_idle(this, [this, files] { FileDrop1FileDrop(*session_, ui_, files, chooser_.get()); });
   };
   drop_->Loaded();
   // The control panel, the error list and the simulation menu's commands.

@@ -21,7 +21,6 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTextEdit>
-#include <QTimer>
 #include <algorithm>
 #include <tuple>
 #include <system_error>
@@ -626,13 +625,10 @@ void TTabulon_main::dropEvent(QDropEvent* ev) {
   convert_when_idle(std::move(files));
 }
 
-void TTabulon_main::convert_when_idle(std::vector<fs::path> files, int delay_ms) {
+void TTabulon_main::convert_when_idle(std::vector<fs::path> files) {
   ++drops_waiting_;
-  QTimer::singleShot(delay_ms, this, [this, files = std::move(files)]() mutable {
+  plat::run_when_idle(this, [this, files = std::move(files)] {
     --drops_waiting_;
-    // A conversion begun in between (an event already waiting) is not run under: this one
-    // waits for its end.
-    if (plat::busy()) return convert_when_idle(std::move(files), 50);
     drop_files(files);
   });
 }

@@ -94,7 +94,7 @@ class TTabulon_main : public QMainWindow, public TTabulon_view {
  private:
   // Converts the dropped `files` from the event loop, after what is handled now (and after a
   // conversion running then).
-  void convert_when_idle(std::vector<std::filesystem::path> files, int delay_ms = 0);
+  void convert_when_idle(std::vector<std::filesystem::path> files);
   int drops_waiting_ = 0;
   // A command of MainMenuClick: the handler of one Tag.
   using Command = void (TTabulon_main::*)(QObject* sender);

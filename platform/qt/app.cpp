@@ -387,6 +387,13 @@ void InputLatches::latch(QEvent* ev) {
 
 void stop_work_on_close(QWidget* window) { window->setProperty(kStopWorkOnClose, true); }
 
+void run_when_idle(QObject* owner, std::function<void()> work, int delay_ms) {
+  QTimer::singleShot(delay_ms, owner, [owner, work = std::move(work)]() mutable {
+    if (busy()) return run_when_idle(owner, std::move(work), 50);
+    work();
+  });
+}
+
 namespace {
 WinBounds screen_area(int left, int top) {
   QScreen* s = QGuiApplication::screenAt(QPoint(left, top));

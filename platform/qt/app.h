@@ -86,6 +86,11 @@ class InputLatches : public QObject, public InputSource {
 // does; the close is carried out once the work is done (see InputLatches).
 void stop_work_on_close(QWidget* window);
 
+// Runs `work` from the event loop, after what is being handled now (a drop hands its files over
+// so, since the drag's source waits for the drop to end). Work begun in between - an event
+// already waiting that starts a run - is not run under: `work` waits for its end.
+void run_when_idle(QObject* owner, std::function<void()> work, int delay_ms = 0);
+
 // Sets a window's stored bounds kept on the screen they name (else the primary screen): see
 // fit_window_bounds; the least size is the window's own minimum.
 void place_on_screen(QWidget* w, int left, int top, int width, int height, int fallback_width,
